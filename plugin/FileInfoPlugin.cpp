@@ -1,5 +1,7 @@
 #include "plugin/FileInfoPlugin.h"
 
+#include <utility>
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTimer>
@@ -18,7 +20,8 @@ FileInfoPlugin::FileInfoPlugin(Quarn::PluginContext* context)
       valueLabels{},
       holdsWindowReference(false),
       refreshing(false),
-      refreshQueued(false) {
+      refreshQueued(false),
+      closedDuringRefresh(false) {
     retain();
     holdsWindowReference = true;
 
@@ -56,16 +59,23 @@ QWidget* FileInfoPlugin::getWidget() {
 }
 
 void FileInfoPlugin::releaseLater() {
+    // Claimed before anything is given back: a releaseLater() re-entered
+    // from a give-back (a serving plug-in's destructor, the context's
+    // notifications) finds nothing left to give.
+    const bool givesWindowReference = std::exchange(holdsWindowReference, false);
     releasePlayerConnection();
-    if (!holdsWindowReference) {
-        return;
+    if (givesWindowReference) {
+        // When this was the last reference the object is gone after the call.
+        release();
     }
-    holdsWindowReference = false;
-    // When this was the last reference the object is gone after the call.
-    release();
 }
 
 void FileInfoPlugin::closeEvent(QCloseEvent*) {
+    // A run in progress (the user closed the window from a dialog the player
+    // opened while answering) leaves the window closed.
+    if (refreshing) {
+        closedDuringRefresh = true;
+    }
     // Never give the reference back inside the close handler: the host may
     // still be using the window while the close event is delivered.
     QTimer::singleShot(0, this, SLOT(releaseLater()));

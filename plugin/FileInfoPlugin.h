@@ -62,7 +62,8 @@ private:
     // being played and writes the six rows. Throws only the free store's
     // out-of-memory exception, with every temporary of the run released.
     void refreshRows();
-    void setRow(int row, const std::string& text);
+    void clearRows();
+    void setRow(Row row, const std::string& text);
 
     QVBoxLayout* topLayout;
     Quarn::InterfaceHandle* advancedPlayback;
@@ -75,6 +76,9 @@ private:
     // publishing while it answers) queues one more run instead of nesting.
     bool refreshing;
     bool refreshQueued;
+    // The window was closed while a refresh ran: that run does not show it
+    // again.
+    bool closedDuringRefresh;
 };
 
 }  // namespace Vantrel

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include <QString>
 
@@ -42,11 +43,12 @@ void FileInfoPlugin::connectToPlayer() {
 }
 
 void FileInfoPlugin::releasePlayerConnection() {
-    // Each handle gives back its reference on the plug-in serving it.
-    delete advancedPlayback;
-    advancedPlayback = nullptr;
-    delete playbackServices;
-    playbackServices = nullptr;
+    // Each handle gives back its reference on the plug-in serving it. The
+    // field is emptied before its handle goes: the release may set off a
+    // playback message, and the refresh it runs must find the handle missing
+    // rather than half-deleted.
+    delete std::exchange(advancedPlayback, nullptr);
+    delete std::exchange(playbackServices, nullptr);
 }
 
 }  // namespace Vantrel

@@ -8,11 +8,21 @@ Plugin::Plugin(PluginContext* context) : refCount(1), context(context), pluginIn
 
 Plugin::~Plugin() {}
 
+// A count of zero or less means the object is being destroyed (or a caller
+// gave back more than it held). Between the context's two notifications the
+// context, or a message it publishes, may still reach the object: taking and
+// giving back a reference then must not destroy it a second time.
 std::int32_t Plugin::retain() {
+    if (refCount <= 0) {
+        return refCount;
+    }
     return ++refCount;
 }
 
 std::int32_t Plugin::release() {
+    if (refCount <= 0) {
+        return refCount;
+    }
     if (--refCount != 0) {
         return refCount;
     }

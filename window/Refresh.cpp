@@ -2,11 +2,19 @@
 // message. Every temporary of a run (strings, stream lists, filters) is owned
 // by a local whose destructor frees it through the allocator it carries, so
 // any way out of a run releases them.
+//
+// A run calls out of the plug-in many times (the player, the host's string
+// tools, the toolkit), and each call may re-enter it: publish a message,
+// close the window, run the event loop so that the closed window gives its
+// handles back, or give back the creator's reference. A run therefore keeps
+// a reference on the object and on each serving plug-in, and works through
+// local copies of what the handles held.
 
 #include <QLabel>
 #include <QTimer>
 
 #include "framework/InterfaceHandle.h"
+#include "framework/PluginReference.h"
 #include "framework/StreamList.h"
 #include "framework/StreamTypeFilter.h"
 #include "framework/String.h"
@@ -20,8 +28,6 @@ namespace Vantrel {
 
 namespace {
 
-enum Row { VideoRender, VideoDecoder, VideoFormat, AudioRender, AudioDecoder, AudioFormat };
-
 // The streams of one kind that the player lists; the filter lives only for
 // the call.
 void listStreams(BasicPlayback& playback, std::uint32_t kind, Quarn::StreamList& streams) {
@@ -31,31 +37,38 @@ void listStreams(BasicPlayback& playback, std::uint32_t kind, Quarn::StreamList&
 
 }  // namespace
 
-void FileInfoPlugin::setRow(int row, const std::string& text) {
+void FileInfoPlugin::setRow(Row row, const std::string& text) {
     valueLabels[row]->setText(VtlStringTools::fromStdStringUTF8(text));
+}
+
+void FileInfoPlugin::clearRows() {
+    for (QLabel* value : valueLabels) {
+        value->setText(QString());
+    }
 }
 
 void FileInfoPlugin::refreshRows() {
     // Both handles are needed; after a failed acquisition, or once the
     // closed window gave them back, the rows are only emptied.
-    const bool connected = playbackServices != nullptr && advancedPlayback != nullptr;
-    if (connected) {
-        static_cast<PlaybackServices*>(playbackServices->iface)->getValue64();
-    }
-    for (QLabel* value : valueLabels) {
-        value->setText(QString());
-    }
-    if (!connected) {
+    if (playbackServices == nullptr || advancedPlayback == nullptr) {
+        clearRows();
         return;
     }
+    // Declared first, so given back last: every string and list below may
+    // carry an allocator of the serving plug-in's.
+    const Quarn::PluginReference services(playbackServices->plugin);
+    const Quarn::PluginReference advanced(advancedPlayback->plugin);
+    auto* const servicesInterface = static_cast<PlaybackServices*>(playbackServices->iface);
+
+    servicesInterface->getValue64();
+    clearRows();
 
     void* basicInterface = nullptr;
-    if (advancedPlayback->plugin->queryInterface(InterfaceIds::BasicPlayback, &basicInterface) !=
-            0 ||
+    if (advanced.get()->queryInterface(InterfaceIds::BasicPlayback, &basicInterface) != 0 ||
         basicInterface == nullptr) {
         return;
     }
-    // Borrowed for the run: advancedPlayback holds a reference on its plug-in.
+    // Borrowed for the run, which holds a reference on its plug-in.
     BasicPlayback& playback = *static_cast<BasicPlayback*>(basicInterface);
     const MediaNameTable& names = *MediaNameTable::instance();
 
@@ -106,6 +119,10 @@ void FileInfoPlugin::refreshRows() {
 
 void FileInfoPlugin::showFileInfo() {
     // Invoked by the host's hub: nothing may escape into it.
+    if (refCount <= 0) {
+        // The object is being destroyed: the context, told so, published.
+        return;
+    }
     if (refreshing) {
         // Delivered from inside a run (a player publishing while it
         // answers): nesting would interleave two runs' rows. The run in
@@ -121,17 +138,24 @@ void FileInfoPlugin::showFileInfo() {
         }
         return;
     }
+    // The run's own reference: a call out of it may give back every other.
+    retain();
     refreshQueued = false;
     refreshing = true;
+    closedDuringRefresh = false;
     // A run that runs out of memory part-way keeps the rows it wrote and does
     // not show the window; its temporaries are already released.
     try {
         refreshRows();
-        show();
-        raise();
+        if (!closedDuringRefresh) {
+            show();
+            raise();
+        }
     } catch (...) {
     }
     refreshing = false;
+    // When this was the last reference the object is gone after the call.
+    release();
 }
 
 }  // namespace Vantrel

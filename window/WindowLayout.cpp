@@ -17,15 +17,6 @@ namespace {
 // Marked for the translation tools under the plug-in class's context.
 const char* const kWindowTitle = QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Video Information");
 
-const char* const kRowCaptions[kRowCount] = {
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Video Render:"),
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Video Decoder:"),
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Video Format:"),
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Audio Render:"),
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Audio Decoder:"),
-    QT_TRANSLATE_NOOP("Vantrel::FileInfoPlugin", "Audio Format:"),
-};
-
 }  // namespace
 
 WindowLayout buildWindowLayout(QWidget& window, Translate translate) {
@@ -42,7 +33,7 @@ WindowLayout buildWindowLayout(QWidget& window, Translate translate) {
     auto grid = std::make_unique<QGridLayout>();
 
     for (int row = 0; row < kRowCount; ++row) {
-        grid->addWidget(new QLabel(translate(kRowCaptions[row]), &window), row, 0);
+        grid->addWidget(new QLabel(translate(rowCaption(static_cast<Row>(row))), &window), row, 0);
     }
 
     for (QLabel*& value : built.valueLabels) {

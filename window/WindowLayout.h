@@ -4,14 +4,13 @@
 
 #include <QString>
 
+#include "window/Rows.h"
+
 class QLabel;
 class QVBoxLayout;
 class QWidget;
 
 namespace Vantrel {
-
-// The six rows of the information window, top to bottom.
-inline constexpr int kRowCount = 6;
 
 // Where the window's changing parts are, once its contents are built.
 struct WindowLayout {
