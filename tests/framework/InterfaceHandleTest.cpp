@@ -93,6 +93,39 @@ TEST_F(InterfaceHandleTest, APluginThatDoesNotGiveTheInterfaceIsReleasedAgain) {
     destroy(plugin);
 }
 
+// A plug-in that answers 0 but hands out no interface has not given one:
+// "both set or both null" holds, and the query's reference goes back.
+TEST_F(InterfaceHandleTest, AnAnswerOfZeroWithoutAnInterfaceIsNotGivingIt) {
+    FakePlugin* plugin = running();
+    plugin->claimsWithoutGiving = true;
+    {
+        Quarn::InterfaceHandle handle{Quarn::String(kId)};
+        EXPECT_EQ(acquire(handle), 3);
+        EXPECT_EQ(handle.plugin, nullptr);
+        EXPECT_EQ(handle.iface, nullptr);
+        EXPECT_EQ(plugin->queries, 1);
+        EXPECT_EQ(plugin->getRefCount(), 1);
+    }
+    EXPECT_EQ(plugin->getRefCount(), 1);
+    destroy(plugin);
+}
+
+// Whatever the serving plug-in's going sets off finds the handle already
+// empty, never holding a plug-in that is being destroyed.
+TEST_F(InterfaceHandleTest, TheHandleIsEmptyBeforeItsReferenceGoes) {
+    FakePlugin* plugin = running();
+    auto handle = std::make_unique<Quarn::InterfaceHandle>(Quarn::String(kId));
+    ASSERT_EQ(acquire(*handle), 0);
+    EXPECT_EQ(plugin->release(), 1);  // the handle's reference is the last
+    bool seenEmpty = false;
+    const Quarn::InterfaceHandle* const going = handle.get();
+    plugin->onDestroyed = [&] { seenEmpty = going->plugin == nullptr && going->iface == nullptr; };
+    EXPECT_CALL(context, pluginAboutToBeDeleted(plugin));
+    EXPECT_CALL(context, pluginDeleted(plugin));
+    handle.reset();
+    EXPECT_TRUE(seenEmpty);
+}
+
 TEST_F(InterfaceHandleTest, APluginCreatedForTheHandleIsDestroyedWhenItDoesNotGiveTheInterface) {
     Quarn::appendToList(context.knownPlugins, offering.get());
     FakePlugin* created = nullptr;

@@ -53,6 +53,11 @@ TEST(StandardAllocator, OverflowingNodeRequestThrowsAndAllocatesNothing) {
 
 TEST(StandardAllocator, NodeRequestIsCountTimesNodeSize) {
     auto* nodes = StandardAllocator<StreamNode>::instance();
+    testsupport::AllocationTracker tracker;
+    for (std::size_t count : {std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+        nodes->deallocate(nodes->allocate(count));
+        EXPECT_EQ(tracker.lastSize(), count * sizeof(StreamNode)) << count << " nodes";
+    }
     StreamNode* block = nodes->allocate(3);
     // Writing every byte of three nodes stays inside the block (the sanitizer
     // build checks it).

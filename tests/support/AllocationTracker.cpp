@@ -14,6 +14,7 @@ bool tracking = false;
 std::size_t attemptCount = 0;
 std::size_t madeCount = 0;
 std::size_t freedCount = 0;
+std::size_t lastBlockSize = 0;
 std::size_t failAt = 0;  // 1-based index of the attempt to fail; 0: none
 bool hasFailed = false;
 // Count attempts only from callers in these modules; none: count all.
@@ -73,6 +74,7 @@ void* allocateBlock(std::size_t size, const void* caller) {
     void* block = std::malloc(size == 0 ? 1 : size);
     if (tracking && block != nullptr) {
         ++madeCount;
+        lastBlockSize = size;
         if (fromWatched && watchedModuleCount > 0) {
             rememberModuleBlock(block);
         }
@@ -109,6 +111,7 @@ AllocationTracker::AllocationTracker() {
     attemptCount = 0;
     madeCount = 0;
     freedCount = 0;
+    lastBlockSize = 0;
     failAt = 0;
     hasFailed = false;
     watchedModuleCount = 0;
@@ -147,6 +150,10 @@ std::size_t AllocationTracker::allocations() const {
 
 std::size_t AllocationTracker::deallocations() const {
     return freedCount;
+}
+
+std::size_t AllocationTracker::lastSize() const {
+    return lastBlockSize;
 }
 
 bool AllocationTracker::failed() const {

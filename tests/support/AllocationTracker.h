@@ -38,6 +38,8 @@ public:
     std::size_t allocations() const;
     std::size_t deallocations() const;
     bool failed() const;
+    // The byte size asked for by the last block handed out while tracking.
+    std::size_t lastSize() const;
 };
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "plugin/Plugin.h"
@@ -16,9 +17,18 @@ public:
         setPluginInfo(record);
     }
 
+    ~FakePlugin() override {
+        if (onDestroyed) {
+            onDestroyed();
+        }
+    }
+
     std::int32_t queryInterface(const Quarn::String& id, void** out) override {
         *out = nullptr;
         ++queries;
+        if (claimsWithoutGiving) {
+            return 0;
+        }
         if (id.equals(offered.c_str())) {
             *out = &interface;
             return 0;
@@ -31,6 +41,9 @@ public:
     } interface;
     std::string offered;
     int queries = 0;
+    // Answers 0 to every query without giving an interface.
+    bool claimsWithoutGiving = false;
+    std::function<void()> onDestroyed;
 };
 
 }  // namespace testsupport
