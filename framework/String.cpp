@@ -69,7 +69,9 @@ std::string String::toStdString() const {
 }
 
 bool String::equals(const char* text) const {
-    return toStdString() == (text != nullptr ? std::string(text) : std::string());
+    // Both texts end at their first NUL, a missing one reads as empty; the
+    // comparison is in place, so no copy is made of either.
+    return std::strcmp(data != nullptr ? data : "", text != nullptr ? text : "") == 0;
 }
 
 bool String::operator==(String other) const {

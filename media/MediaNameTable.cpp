@@ -1,6 +1,8 @@
 #include "media/MediaNameTable.h"
 
-#include <cstring>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 namespace Vantrel {
 
@@ -10,18 +12,70 @@ char lowerAscii(char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
-// Equal after lowering both sides with toLowerAscii, compared byte for byte
-// with `text` of `length` bytes, without making either lowered copy.
-bool equalsIgnoringAsciiCase(const char* text, std::size_t length, const char* key) {
-    if (std::strlen(key) != length) {
-        return false;
+// Four bytes, each lowered, as one word: two FourCCs equal with ASCII letter
+// case ignored exactly when their words are equal.
+std::uint32_t loweredWord(const char* fourBytes) {
+    std::uint32_t word = 0;
+    for (int i = 0; i < 4; ++i) {
+        word = word << 8 | static_cast<std::uint8_t>(lowerAscii(fourBytes[i]));
     }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (lowerAscii(text[i]) != lowerAscii(key[i])) {
-            return false;
+    return word;
+}
+
+// The video codec table's keys, each read once as its lowered word, in a
+// small open-addressed hash of table positions, made when first needed.
+// Where two keys were equal (the table has none) the first would be kept,
+// as a scan in table order would find it. Every key is four characters
+// long.
+class VideoCodecIndex {
+public:
+    VideoCodecIndex() {
+        for (std::size_t i = 0; i < kVideoCodecTable.size(); ++i) {
+            const std::uint32_t word = loweredWord(kVideoCodecTable[i].fourCC);
+            std::size_t slot = slotOf(word);
+            while (positions[slot] != 0 && words[slot] != word) {
+                slot = (slot + 1) % kSlots;
+            }
+            if (positions[slot] == 0) {
+                words[slot] = word;
+                positions[slot] = static_cast<std::uint8_t>(i + 1);
+            }
         }
     }
-    return true;
+
+    const VideoCodecEntry* find(std::uint32_t word) const {
+        for (std::size_t slot = slotOf(word); positions[slot] != 0; slot = (slot + 1) % kSlots) {
+            if (words[slot] == word) {
+                return &kVideoCodecTable[positions[slot] - 1];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    // More than the table's entries, so that every probe ends on an empty
+    // slot.
+    static constexpr std::size_t kSlots = 256;
+    static_assert(kVideoCodecTable.size() < kSlots / 2 && kVideoCodecTable.size() < 255);
+
+    static std::size_t slotOf(std::uint32_t word) {
+        return static_cast<std::uint32_t>(word * 0x9E3779B1u) >> 24;
+    }
+
+    std::array<std::uint32_t, kSlots> words{};
+    // A table position plus one; 0: an empty slot.
+    std::array<std::uint8_t, kSlots> positions{};
+};
+
+const VideoCodecIndex& videoCodecIndex() {
+    static const VideoCodecIndex index;
+    return index;
+}
+
+// The text before the first NUL is exactly four bytes long.
+bool isFourBytes(const char* text) {
+    return text[0] != '\0' && text[1] != '\0' && text[2] != '\0' && text[3] != '\0' &&
+           text[4] == '\0';
 }
 
 }  // namespace
@@ -42,14 +96,9 @@ const AudioFormatEntry* MediaNameTable::findAudioFormat(std::uint32_t tag) const
 }
 
 const VideoCodecEntry* MediaNameTable::findVideoCodec(Quarn::String fourCC) const {
-    const char* text = fourCC.data != nullptr ? fourCC.data : "";
-    const std::size_t length = std::strlen(text);
     const VideoCodecEntry* found = nullptr;
-    for (const VideoCodecEntry& entry : kVideoCodecTable) {
-        if (equalsIgnoringAsciiCase(text, length, entry.fourCC)) {
-            found = &entry;
-            break;
-        }
+    if (fourCC.data != nullptr && isFourBytes(fourCC.data)) {
+        found = videoCodecIndex().find(loweredWord(fourCC.data));
     }
     fourCC.clear();
     return found;

@@ -72,9 +72,20 @@ void FileInfoPlugin::refreshRows() {
     BasicPlayback& playback = *static_cast<BasicPlayback*>(basicInterface);
     const MediaNameTable& names = *MediaNameTable::instance();
 
+    // Every row's UTF-8 text passes through this one buffer on its way to the
+    // host's string tools, rather than through a new string each.
+    std::string text;
+    text.reserve(64);
+    const auto writeRow = [&](Row row, const char* utf8) {
+        text.assign(utf8);
+        setRow(row, text);
+    };
+    // A string's text up to its first NUL, as toStdString() gives it.
+    const auto textOf = [](const Quarn::String& s) { return s.data != nullptr ? s.data : ""; };
+
     Quarn::String renderer(nullptr);
     playback.getVideoRendererName(&renderer);
-    setRow(VideoRender, renderer.toStdString());
+    writeRow(VideoRender, textOf(renderer));
 
     // Declared in this order so that, on every way out, the audio list is
     // cleared before the video list.
@@ -85,31 +96,31 @@ void FileInfoPlugin::refreshRows() {
             Quarn::String fourCC(nullptr);
             playback.getVideoFourCC(*stream, &fourCC);
             if (const VideoCodecEntry* codec = names.findVideoCodec(fourCC)) {
-                setRow(VideoFormat, codec->name);
+                writeRow(VideoFormat, codec->name);
             }
         }
         Quarn::String decoder(nullptr);
         playback.getVideoDecoderName(*stream, &decoder);
-        setRow(VideoDecoder, decoder.toStdString());
+        writeRow(VideoDecoder, textOf(decoder));
     }
 
     // The same string: the player replaces the video renderer's name.
     playback.getAudioRendererName(&renderer);
-    setRow(AudioRender, renderer.toStdString());
+    writeRow(AudioRender, textOf(renderer));
 
     Quarn::StreamList audioStreams;
     listStreams(playback, Quarn::StreamTypeAudio, audioStreams);
     if (const auto stream = Quarn::firstStream(audioStreams)) {
         const std::uint32_t tag = playback.getAudioFormatTag(*stream);
         if (const AudioFormatEntry* format = names.findAudioFormat(tag)) {
+            text.assign(format->name);
             valueLabels[AudioFormat]->setText(
                 tr("%1 (Tag %2)")
-                    .arg(VtlStringTools::fromStdStringUTF8(format->name),
-                         QString::number(format->tag)));
+                    .arg(VtlStringTools::fromStdStringUTF8(text), QString::number(format->tag)));
         }
         Quarn::String decoder(nullptr);
         playback.getAudioDecoderName(*stream, &decoder);
-        setRow(AudioDecoder, decoder.toStdString());
+        writeRow(AudioDecoder, textOf(decoder));
     }
 
     audioStreams.clear();
