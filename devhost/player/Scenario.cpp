@@ -38,56 +38,84 @@ QString printable(const QString& key) {
     return shown;
 }
 
-QString member(const QString& where, const QString& key) {
-    return where.isEmpty() ? printable(key) : where + "." + printable(key);
-}
+// Where a value stands in the file ("player.streams[1].formatTag"), written
+// out only when a problem there is reported: a long file is read without
+// building a text for each of its values.
+class Place {
+public:
+    static Place top() { return Place(nullptr, nullptr, -1); }
+    Place field(const char* name) const { return Place(this, name, -1); }
+    Place item(int index) const { return Place(this, nullptr, index); }
 
-QString element(const QString& where, int index) {
-    return QString("%1[%2]").arg(where).arg(index);
-}
+    // The top level itself has no name.
+    QString text() const {
+        if (parent == nullptr) {
+            return QString();
+        }
+        const QString above = parent->text();
+        if (name == nullptr) {
+            return QString("%1[%2]").arg(above).arg(index);
+        }
+        return above.isEmpty() ? QString::fromLatin1(name) : above + "." + name;
+    }
 
-void allowOnly(const QJsonObject& object, const QString& where, const QSet<QString>& known) {
+    // A field the file names, which may hold anything.
+    QString withKey(const QString& key) const {
+        const QString here = text();
+        return here.isEmpty() ? printable(key) : here + "." + printable(key);
+    }
+
+private:
+    Place(const Place* parent, const char* name, int index)
+        : parent(parent), name(name), index(index) {}
+
+    const Place* parent;
+    const char* name;
+    int index;
+};
+
+void allowOnly(const QJsonObject& object, const Place& where, const QSet<QString>& known) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!known.contains(it.key())) {
-            throw ScenarioError(member(where, it.key()), "unknown field");
+            throw ScenarioError(where.withKey(it.key()), "unknown field");
         }
     }
 }
 
-QJsonObject asObject(const QJsonValue& value, const QString& where) {
+QJsonObject asObject(const QJsonValue& value, const Place& where) {
     if (!value.isObject()) {
-        throw ScenarioError(where, "expected an object");
+        throw ScenarioError(where.text(), "expected an object");
     }
     return value.toObject();
 }
 
-QJsonArray asArray(const QJsonValue& value, const QString& where) {
+QJsonArray asArray(const QJsonValue& value, const Place& where) {
     if (!value.isArray()) {
-        throw ScenarioError(where, "expected an array");
+        throw ScenarioError(where.text(), "expected an array");
     }
     return value.toArray();
 }
 
-std::string asText(const QJsonValue& value, const QString& where) {
+std::string asText(const QJsonValue& value, const Place& where) {
     if (!value.isString()) {
-        throw ScenarioError(where, "expected a string");
+        throw ScenarioError(where.text(), "expected a string");
     }
     return value.toString().toStdString();
 }
 
-bool asBool(const QJsonValue& value, const QString& where) {
+bool asBool(const QJsonValue& value, const Place& where) {
     if (!value.isBool()) {
-        throw ScenarioError(where, "expected true or false");
+        throw ScenarioError(where.text(), "expected true or false");
     }
     return value.toBool();
 }
 
 // Whole numbers up to 2^53 are exact in JSON's doubles.
-std::uint64_t asInteger(const QJsonValue& value, const QString& where, double largest) {
+std::uint64_t asInteger(const QJsonValue& value, const Place& where, double largest) {
     const double number = value.toDouble(-1);
     if (!value.isDouble() || number < 0 || number > largest || std::floor(number) != number) {
-        throw ScenarioError(where, QString("expected a whole number from 0 to %1")
-                                       .arg(static_cast<std::uint64_t>(largest)));
+        throw ScenarioError(where.text(), QString("expected a whole number from 0 to %1")
+                                              .arg(static_cast<std::uint64_t>(largest)));
     }
     return static_cast<std::uint64_t>(number);
 }
@@ -96,83 +124,116 @@ constexpr double kLargestId = 9007199254740992.0;  // 2^53
 constexpr qint64 kLargestScenario = 16 * 1024 * 1024;
 constexpr double kLargest32 = 4294967295.0;
 
-PlayerStream readStream(const QJsonValue& value, const QString& where, int index) {
+// The fields each kind of object may hold, made once.
+const QSet<QString>& streamFields() {
+    static const QSet<QString> fields = {"id", "kind", "flags", "fourCC", "formatTag", "decoder"};
+    return fields;
+}
+
+const QSet<QString>& playerFields() {
+    static const QSet<QString> fields = {"videoRenderer", "audioRenderer", "streams",
+                                         "basicPlayback"};
+    return fields;
+}
+
+const QSet<QString>& messageFields() {
+    static const QSet<QString> fields = {"topic", "player"};
+    return fields;
+}
+
+const QSet<QString>& topLevelFields() {
+    static const QSet<QString> fields = {"player", "messages"};
+    return fields;
+}
+
+PlayerStream readStream(const QJsonValue& value, const Place& where, int index) {
     const QJsonObject object = asObject(value, where);
-    allowOnly(object, where, {"id", "kind", "flags", "fourCC", "formatTag", "decoder"});
+    allowOnly(object, where, streamFields());
     PlayerStream stream;
-    stream.id = object.contains("id") ? asInteger(object["id"], member(where, "id"), kLargestId)
-                                      : static_cast<std::uint64_t>(index) + 1;
-    if (object.contains("kind")) {
-        const std::string kind = asText(object["kind"], member(where, "kind"));
-        if (kind == "video") {
+    const QJsonValue id = object.value(QLatin1String("id"));
+    stream.id = id.isUndefined() ? static_cast<std::uint64_t>(index) + 1
+                                 : asInteger(id, where.field("id"), kLargestId);
+    const QJsonValue kind = object.value(QLatin1String("kind"));
+    if (!kind.isUndefined()) {
+        const std::string text = asText(kind, where.field("kind"));
+        if (text == "video") {
             stream.typeFlags = 0x11;
-        } else if (kind == "audio") {
+        } else if (text == "audio") {
             stream.typeFlags = 0x21;
         } else {
-            throw ScenarioError(member(where, "kind"), "expected \"video\" or \"audio\"");
+            throw ScenarioError(where.field("kind").text(), "expected \"video\" or \"audio\"");
         }
     }
-    if (object.contains("flags")) {
-        stream.typeFlags = static_cast<std::uint32_t>(
-            asInteger(object["flags"], member(where, "flags"), kLargest32));
-    } else if (!object.contains("kind")) {
-        throw ScenarioError(where, "needs \"kind\" or \"flags\"");
+    const QJsonValue flags = object.value(QLatin1String("flags"));
+    if (!flags.isUndefined()) {
+        stream.typeFlags =
+            static_cast<std::uint32_t>(asInteger(flags, where.field("flags"), kLargest32));
+    } else if (kind.isUndefined()) {
+        throw ScenarioError(where.text(), "needs \"kind\" or \"flags\"");
     }
-    if (object.contains("fourCC")) {
-        stream.fourCC = asText(object["fourCC"], member(where, "fourCC"));
+    const QJsonValue fourCC = object.value(QLatin1String("fourCC"));
+    if (!fourCC.isUndefined()) {
+        stream.fourCC = asText(fourCC, where.field("fourCC"));
     }
-    if (object.contains("formatTag")) {
-        stream.formatTag = static_cast<std::uint32_t>(
-            asInteger(object["formatTag"], member(where, "formatTag"), kLargest32));
+    const QJsonValue formatTag = object.value(QLatin1String("formatTag"));
+    if (!formatTag.isUndefined()) {
+        stream.formatTag =
+            static_cast<std::uint32_t>(asInteger(formatTag, where.field("formatTag"), kLargest32));
     }
-    if (object.contains("decoder")) {
-        stream.decoderName = asText(object["decoder"], member(where, "decoder"));
+    const QJsonValue decoder = object.value(QLatin1String("decoder"));
+    if (!decoder.isUndefined()) {
+        stream.decoderName = asText(decoder, where.field("decoder"));
     }
     return stream;
 }
 
-PlayerChange readPlayer(const QJsonValue& value, const QString& where) {
+PlayerChange readPlayer(const QJsonValue& value, const Place& where) {
     const QJsonObject object = asObject(value, where);
-    allowOnly(object, where, {"videoRenderer", "audioRenderer", "streams", "basicPlayback"});
+    allowOnly(object, where, playerFields());
     PlayerChange change;
-    if (object.contains("videoRenderer")) {
-        change.videoRendererName = asText(object["videoRenderer"], member(where, "videoRenderer"));
+    if (object.contains(QLatin1String("videoRenderer"))) {
+        change.videoRendererName =
+            asText(object[QLatin1String("videoRenderer")], where.field("videoRenderer"));
     }
-    if (object.contains("audioRenderer")) {
-        change.audioRendererName = asText(object["audioRenderer"], member(where, "audioRenderer"));
+    if (object.contains(QLatin1String("audioRenderer"))) {
+        change.audioRendererName =
+            asText(object[QLatin1String("audioRenderer")], where.field("audioRenderer"));
     }
-    if (object.contains("basicPlayback")) {
-        change.basicPlayback = asBool(object["basicPlayback"], member(where, "basicPlayback"));
+    if (object.contains(QLatin1String("basicPlayback"))) {
+        change.basicPlayback =
+            asBool(object[QLatin1String("basicPlayback")], where.field("basicPlayback"));
     }
-    if (object.contains("streams")) {
-        const QString at = member(where, "streams");
-        const QJsonArray array = asArray(object["streams"], at);
+    if (object.contains(QLatin1String("streams"))) {
+        const Place at = where.field("streams");
+        const QJsonArray array = asArray(object[QLatin1String("streams")], at);
         std::vector<PlayerStream> streams;
+        streams.reserve(static_cast<std::size_t>(array.size()));
         for (int i = 0; i < array.size(); ++i) {
-            streams.push_back(readStream(array[i], element(at, i), i));
+            streams.push_back(readStream(array[i], at.item(i), i));
         }
         change.streams = std::move(streams);
     }
     return change;
 }
 
-ScenarioMessage readMessage(const QJsonValue& value, const QString& where) {
+ScenarioMessage readMessage(const QJsonValue& value, const Place& where) {
     ScenarioMessage message;
     if (value.isString()) {
         message.topic = value.toString();
     } else {
         const QJsonObject object = asObject(value, where);
-        allowOnly(object, where, {"topic", "player"});
-        if (!object.contains("topic")) {
-            throw ScenarioError(where, "needs a \"topic\"");
+        allowOnly(object, where, messageFields());
+        if (!object.contains(QLatin1String("topic"))) {
+            throw ScenarioError(where.text(), "needs a \"topic\"");
         }
-        message.topic = QString::fromStdString(asText(object["topic"], member(where, "topic")));
-        if (object.contains("player")) {
-            message.change = readPlayer(object["player"], member(where, "player"));
+        message.topic =
+            QString::fromStdString(asText(object[QLatin1String("topic")], where.field("topic")));
+        if (object.contains(QLatin1String("player"))) {
+            message.change = readPlayer(object[QLatin1String("player")], where.field("player"));
         }
     }
     if (message.topic.isEmpty()) {
-        throw ScenarioError(where, "the topic is empty");
+        throw ScenarioError(where.text(), "the topic is empty");
     }
     return message;
 }
@@ -203,18 +264,21 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
         return std::nullopt;
     }
     try {
-        const QJsonObject root = asObject(
-            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()),
-            "top level");
-        allowOnly(root, QString(), {"player", "messages"});
-        Scenario scenario;
-        if (root.contains("player")) {
-            readPlayer(root["player"], "player").applyTo(scenario.player);
+        if (!document.isObject()) {
+            throw ScenarioError("top level", "expected an object");
         }
-        if (root.contains("messages")) {
-            const QJsonArray messages = asArray(root["messages"], "messages");
+        const QJsonObject root = document.object();
+        const Place top = Place::top();
+        allowOnly(root, top, topLevelFields());
+        Scenario scenario;
+        if (root.contains(QLatin1String("player"))) {
+            readPlayer(root[QLatin1String("player")], top.field("player")).applyTo(scenario.player);
+        }
+        if (root.contains(QLatin1String("messages"))) {
+            const Place at = top.field("messages");
+            const QJsonArray messages = asArray(root[QLatin1String("messages")], at);
             for (int i = 0; i < messages.size(); ++i) {
-                scenario.messages.push_back(readMessage(messages[i], element("messages", i)));
+                scenario.messages.push_back(readMessage(messages[i], at.item(i)));
             }
         } else {
             scenario.messages.push_back({"Playback.Playing.New", {}});
