@@ -1,7 +1,8 @@
 // Runs one operation many times with callgrind's collection switched on
-// around the loop alone, and counts the heap blocks the loop asks for, so
-// bench/instructions.sh can report instructions and allocations per
-// operation. Without valgrind it still runs and counts allocations.
+// around the loop alone, so bench/instructions.sh can report instructions
+// per operation. Built a second time as allocation_probe, which counts the
+// heap blocks the loop asks for instead (its counting would add to every
+// allocation's instructions).
 //
 //   instruction_probe refresh|refresh-floor|create|create-floor N
 //   instruction_probe query LIVE N
@@ -28,9 +29,9 @@
 #include "host/MenuInterface.h"
 #include "window/WindowLayout.h"
 
+#ifdef FILEINFO_COUNT_ALLOCATIONS
 // Every heap block of the process goes through these while counting is on:
-// the toolkit's own included, which allocates with malloc directly. (Each
-// adds a handful of instructions to an allocation, in every figure alike.)
+// the toolkit's own included, which allocates with malloc directly.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -57,6 +58,8 @@ extern "C" void* realloc(void* block, std::size_t size) {
     return __libc_realloc(block, size);
 }
 
+#endif
+
 namespace {
 
 // Runs `operation` `times` times, measured; once before, unmeasured, so that
@@ -64,15 +67,19 @@ namespace {
 template <typename Operation>
 void measure(long times, Operation operation) {
     operation();
+#ifdef FILEINFO_COUNT_ALLOCATIONS
     counting = true;
     blocks = 0;
+#endif
     CALLGRIND_TOGGLE_COLLECT;
     for (long i = 0; i < times; ++i) {
         operation();
     }
     CALLGRIND_TOGGLE_COLLECT;
+#ifdef FILEINFO_COUNT_ALLOCATIONS
     counting = false;
     std::printf("allocations per operation: %.2f\n", static_cast<double>(blocks) / times);
+#endif
 }
 
 int refresh(long times) {

@@ -6,7 +6,9 @@
 #             against the same six texts set on six labels of a plain window;
 #   creation  one plug-in object made through _getPlugin with a player
 #             running, against the same window built with the toolkit alone;
-#   query     one plug-in query over 1,000 live plug-ins, per live plug-in.
+#   query     one plug-in query, per live plug-in: the difference between
+#             queries over 1,100 and over 100 live plug-ins, divided by 1,000,
+#             so the query's fixed cost stays out.
 # Builds what it needs with the default preset. The last line is
 # "refresh/floor instructions: R".
 set -euo pipefail
@@ -14,9 +16,10 @@ cd "$(dirname "$0")/.."
 
 command -v valgrind >/dev/null || { echo "instructions: valgrind is not installed" >&2; exit 2; }
 cmake --preset default >/dev/null
-cmake --build --preset default --target instruction_probe >/dev/null
+cmake --build --preset default --target instruction_probe allocation_probe >/dev/null
 
 probe=build/default/bench/instruction_probe
+counter=build/default/bench/allocation_probe
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
@@ -26,8 +29,9 @@ run() {
   shift 2
   local file="$out/$name.out"
   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$file" \
-    "$probe" "$@" "$times" >"$out/$name.log" 2>"$out/$name.err" ||
+    "$probe" "$@" "$times" >/dev/null 2>"$out/$name.err" ||
     { cat "$out/$name.err" >&2; exit 1; }
+  "$counter" "$@" "$times" >"$out/$name.log"
   local total
   total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$file")
   instructions[$name]=$((total / times))
@@ -39,7 +43,8 @@ run refresh 200 refresh
 run refresh-floor 200 refresh-floor
 run create 50 create
 run create-floor 50 create-floor
-run query 20 query 1000
+run query-100 20 query 100
+run query-1100 20 query 1100
 
 # The plug-in library's own share of a refresh: its functions' exclusive
 # instructions (the framework, the window and the name tables are compiled
@@ -54,9 +59,10 @@ printf '%-14s %12s %12s\n' "" instructions allocations
 for name in refresh refresh-floor create create-floor; do
   printf '%-14s %12d %12s\n' "$name" "${instructions[$name]}" "${allocations[$name]}"
 done
-per_live_instructions=$((instructions[query] / 1000))
-per_live_allocations=$(awk -v a="${allocations[query]}" 'BEGIN { printf "%.2f", a / 1000 }')
-printf '%-14s %12d %12s  (per live plug-in, 1,000 live)\n' query "$per_live_instructions" \
+per_live_instructions=$(((instructions[query-1100] - instructions[query-100]) / 1000))
+per_live_allocations=$(awk -v a="${allocations[query-1100]}" -v b="${allocations[query-100]}" \
+  'BEGIN { printf "%.2f", (a - b) / 1000 }')
+printf '%-14s %12d %12s  (per live plug-in)\n' query "$per_live_instructions" \
   "$per_live_allocations"
 echo "plug-in library's own share of a refresh: $(awk -v a="$own" -v b="$refresh_total" \
   'BEGIN { printf "%.1f%%", 100 * a / b }')"

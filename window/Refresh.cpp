@@ -10,6 +10,8 @@
 // a reference on the object and on each serving plug-in, and works through
 // local copies of what the handles held.
 
+#include <charconv>
+
 #include <QLabel>
 #include <QTimer>
 

@@ -25,12 +25,16 @@ PlayerPlugin::PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const 
 
 std::int32_t PlayerPlugin::queryInterface(const Quarn::String& id, void** out) {
     *out = nullptr;
-    if (id.equals(Vantrel::InterfaceNames::PlaybackServices)) {
+    // BasicPlayback first: every refresh asks for it, the other two are asked
+    // for once, when a plug-in connects.
+    if (id.equals(Vantrel::InterfaceNames::BasicPlayback)) {
+        if (model->basicPlayback) {
+            *out = static_cast<Vantrel::BasicPlayback*>(this);
+        }
+    } else if (id.equals(Vantrel::InterfaceNames::PlaybackServices)) {
         *out = static_cast<Vantrel::PlaybackServices*>(this);
     } else if (id.equals(Vantrel::InterfaceNames::AdvancedPlayback)) {
         *out = static_cast<Vantrel::AdvancedPlayback*>(this);
-    } else if (id.equals(Vantrel::InterfaceNames::BasicPlayback) && model->basicPlayback) {
-        *out = static_cast<Vantrel::BasicPlayback*>(this);
     }
     return *out != nullptr ? 0 : 3;
 }

@@ -1,8 +1,8 @@
 #include "host/PubSubHub.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <unordered_map>
 
 #include <QPointer>
 
@@ -12,7 +12,8 @@ namespace Vantrel {
 
 namespace {
 
-using Topics = std::map<QString, std::unique_ptr<TopicRelay>>;
+// Looked up on every publication: hashed rather than ordered.
+using Topics = std::unordered_map<QString, std::unique_ptr<TopicRelay>>;
 
 Topics& topics() {
     static Topics all;

@@ -1,15 +1,26 @@
 #include "host/VtlStringTools.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace Vantrel {
 
 namespace {
 
+// Eight bytes at a time: no byte has its top bit set.
 bool isAscii(const std::string& text) {
-    unsigned char any = 0;
-    for (const char byte : text) {
-        any |= static_cast<unsigned char>(byte);
+    const char* bytes = text.data();
+    std::size_t left = text.size();
+    std::uint64_t any = 0;
+    for (; left >= 8; bytes += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        any |= word;
     }
-    return any < 0x80;
+    for (; left > 0; ++bytes, --left) {
+        any |= static_cast<unsigned char>(*bytes);
+    }
+    return (any & 0x8080808080808080u) == 0;
 }
 
 }  // namespace
