@@ -116,9 +116,13 @@ void FileInfoPlugin::refreshRows() {
         const std::uint32_t tag = playback.getAudioFormatTag(*stream);
         if (const AudioFormatEntry* format = names.findAudioFormat(tag)) {
             text.assign(format->name);
+            // The tag's decimal digits, written where they are read.
+            char digits[8];
+            const auto written = std::to_chars(digits, digits + sizeof digits, format->tag);
             valueLabels[AudioFormat]->setText(
                 tr("%1 (Tag %2)")
-                    .arg(VtlStringTools::fromStdStringUTF8(text), QString::number(format->tag)));
+                    .arg(VtlStringTools::fromStdStringUTF8(text),
+                         QLatin1String(digits, static_cast<int>(written.ptr - digits))));
         }
         Quarn::String decoder(nullptr);
         playback.getAudioDecoderName(*stream, &decoder);
