@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "devhost/player/MediaProbe.h"
+#include "devhost/player/SourceBytes.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/DevhostRun.h"
 
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"Matroska: no RIFF tags, named through the tables", "mpeg4-mp2.mkv", 0,
                    rows("MPEG-4 part 2", "FFMPEG Mpeg-4 Video", "MP2 (MPEG audio layer 2)",
                         "MPEG-1 Layer-2 Audio (mp2) (Tag 80)")},
-        SourceCase{"MP4: the container's own printable tag 'mp4v' is not in the table",
+        SourceCase{"MP4: its own tag 'mp4v' maps back to the codec, but names no format",
                    "mpeg4-aac.mp4", 0,
                    rows("MPEG-4 part 2", "", "AAC (Advanced Audio Coding)",
                         "AAC (Advanced Audio Coding) (Tag 255)")},
@@ -155,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MediaProbe, GivesEachStreamItsIdFlagsTagAndDecoder) {
     QString error;
-    const auto model = devhost::MediaProbe::probe(fixture("unknown-codec.avi"), error);
+    const auto source = devhost::SourceBytes::open(fixture("unknown-codec.avi"), "file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    const auto model = devhost::MediaProbe::probe(*source, "unknown-codec.avi", error);
     ASSERT_TRUE(model) << error.toStdString();
     ASSERT_EQ(model->streams.size(), 2u);
     const auto& video = model->streams[0];

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace devhost {
+
+// Runs `call`, a call into the plug-in's code. A C++ exception it lets out
+// would end the host through std::terminate; instead it becomes false with
+// `fault` set to one line naming `what` was called and what was thrown.
+template <typename Call>
+bool guardPluginCall(const char* what, std::string& fault, Call&& call) {
+    try {
+        std::forward<Call>(call)();
+        return true;
+    } catch (const std::exception& thrown) {
+        fault = std::string("the plug-in threw an exception from ") + what + ": " + thrown.what();
+    } catch (...) {
+        fault = std::string("the plug-in threw an exception from ") + what;
+    }
+    return false;
+}
+
+}  // namespace devhost
