@@ -18,6 +18,7 @@
 #include "devhost/HostSource.h"
 #include "devhost/OneLine.h"
 #include "devhost/OutputMode.h"
+#include "devhost/RuntimeFolder.h"
 #include "devhost/StopSignals.h"
 #include "devhost/WindowMode.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
                            "--screenshot FILE.png, or run it under xvfb-run");
     }
 
+    const RuntimeFolder runtimeFolder;
     HostApplication::installMessageFilter();
     HostApplication application(argc, argv);
     QApplication::setApplicationName("devhost");
