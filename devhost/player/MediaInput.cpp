@@ -149,8 +149,8 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
         return nullptr;
     }
     if (readsOtherFiles(format)) {
-        error = "is " + nameOf(format) +
-                ", which names other files to read; the host reads only the file it is given";
+        error = "is a playlist or script naming other files (" + nameOf(format) +
+                "); the host reads only the file it is given";
         return nullptr;
     }
 

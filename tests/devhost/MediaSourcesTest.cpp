@@ -63,6 +63,8 @@ void makeFixtures() {
     write("mpeg4-mp2.mkv", {"matroska", Video{"mpeg4", ""}, Audio{"mp2", 44100}});
     write("mpeg4-aac.mp4", {"mp4", Video{"mpeg4", ""}, Audio{"aac", 44100}});
     write("pcm.wav", {"wav", std::nullopt, Audio{"pcm_s16le", 44100}});
+    write("mpeg4-mp2.ts", {"mpegts", Video{"mpeg4", ""}, Audio{"mp2", 44100}});
+    write("aac.ts", {"mpegts", std::nullopt, Audio{"aac", 44100}});
     write("video-only.avi", {"avi", Video{"mpeg4", "XVID"}, std::nullopt});
     patch("xvid-mp3.avi", "unknown-codec.avi", "XVID", "ZZZZ");
     truncate("xvid-mp3.avi", "cut-in-header.avi", 3000);
@@ -130,6 +132,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "mpeg4-aac.mp4", 0,
                    rows("MPEG-4 part 2", "", "AAC (Advanced Audio Coding)",
                         "AAC (Advanced Audio Coding) (Tag 255)")},
+        SourceCase{"MPEG-TS: its stream types are no RIFF tags", "mpeg4-mp2.ts", 0,
+                   rows("MPEG-4 part 2", "FFMPEG Mpeg-4 Video", "MP2 (MPEG audio layer 2)",
+                        "MPEG-1 Layer-2 Audio (mp2) (Tag 80)")},
+        SourceCase{
+            "AAC in MPEG-TS", "aac.ts", 0,
+            rows("", "", "AAC (Advanced Audio Coding)", "AAC (Advanced Audio Coding) (Tag 255)")},
         SourceCase{"WAV", "pcm.wav", 0,
                    rows("", "", "PCM signed 16-bit little-endian", "PCM Audio (Tag 1)")},
         SourceCase{"no audio", "video-only.avi", 0,
