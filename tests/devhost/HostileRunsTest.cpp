@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"release that throws",
                     {"--json", "--library", module("release")},
                     1,
-                    "exception from release: will not go",
+                    "exception from release: will not go quietly",
                     "{"},
         HostileCase{"painting that throws",
                     {"--screenshot", "$DIR/p.png", "--library", module("paint")},
