@@ -1,6 +1,7 @@
 #include "devhost/OneLine.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace devhost {
 
@@ -16,6 +17,10 @@ QString printable(const QString& text) {
         }
     }
     return shown;
+}
+
+QString systemError(int code) {
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 int reportError(int status, const QString& message) {

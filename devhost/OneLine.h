@@ -8,6 +8,10 @@ namespace devhost {
 // newline or a NUL in a file name, say) written as \uXXXX escapes.
 QString printable(const QString& text);
 
+// The system's text for the error number `code` ("No such file or
+// directory").
+QString systemError(int code);
+
 // Writes "devhost: `message`" as one line on stderr and answers `status`.
 int reportError(int status, const QString& message);
 

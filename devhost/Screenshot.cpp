@@ -13,13 +13,11 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "devhost/OneLine.h"
+
 namespace devhost {
 
 namespace {
-
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 QByteArray formatOf(const QString& path) {
     return QFileInfo(path).suffix().toLower().toLatin1();

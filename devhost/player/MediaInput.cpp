@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -184,7 +185,17 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
         return nullptr;
     }
     input->context = context;
-    status = avformat_find_stream_info(context, nullptr);
+    // Finding the streams decodes a little of each: a picture may not claim
+    // more than kLargestPicture pixels, so a header cannot make a decoder
+    // allocate gigabytes.
+    std::vector<AVDictionary*> decoderOptions(context->nb_streams, nullptr);
+    for (AVDictionary*& each : decoderOptions) {
+        av_dict_set_int(&each, "max_pixels", kLargestPicture, 0);
+    }
+    status = avformat_find_stream_info(context, decoderOptions.data());
+    for (AVDictionary*& each : decoderOptions) {
+        av_dict_free(&each);
+    }
     if (status < 0) {
         error = input->limitReached();
         if (error.isEmpty()) {

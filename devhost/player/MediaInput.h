@@ -28,6 +28,9 @@ public:
     static constexpr std::int64_t kProbeBytes = 4 * 1024 * 1024;
     static constexpr std::int64_t kReadBytes = 32 * 1024 * 1024;
     static constexpr std::chrono::seconds kTimeAllowed{5};
+    // The largest picture a decoder may make while the streams are found:
+    // 8192 x 8192 pixels, above 8K video.
+    static constexpr std::int64_t kLargestPicture = 8192LL * 8192;
 
     // Opens `source` and reads its streams. `name` is the file's name, used
     // only as a hint to recognise formats by their suffix. Null with `error`

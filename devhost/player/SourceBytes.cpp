@@ -11,15 +11,9 @@
 
 #include <QFile>
 
+#include "devhost/OneLine.h"
+
 namespace devhost {
-
-namespace {
-
-QString systemError(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-}  // namespace
 
 std::optional<SourceBytes> SourceBytes::open(const QString& path, const QString& kind,
                                              QString& error) {
