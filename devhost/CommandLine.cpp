@@ -67,8 +67,17 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments())) {
         return refuse(parser.errorText());
     }
-    if (parser.isSet(helpOption) || parser.isSet("help-all")) {
+    if (parser.isSet(helpOption)) {
         writeOut(parser.helpText());
+        return {std::nullopt, kDone};
+    }
+    // The command line is read before the toolkit starts, so its own options
+    // are not taken here; its environment variables are.
+    if (parser.isSet("help-all")) {
+        writeOut(parser.helpText() +
+                 "\nThe toolkit's options are taken from its environment variables instead:\n"
+                 "QT_QPA_PLATFORM (the platform: xcb, wayland, offscreen), QT_SCALE_FACTOR,\n"
+                 "QT_STYLE_OVERRIDE, and the others Qt documents.\n");
         return {std::nullopt, kDone};
     }
     if (parser.isSet(versionOption)) {
