@@ -9,8 +9,6 @@ namespace devhost {
 
 namespace {
 
-std::string firstFault;
-
 // The offscreen platform says so each time a window asks for what it cannot
 // do (fixed sizes, raising), and the toolkit notes a missing runtime folder
 // when run as root without a session; both are expected here.
@@ -38,16 +36,10 @@ bool HostApplication::notify(QObject* receiver, QEvent* event) {
     std::string fault;
     if (!guardPluginCall("one of its event handlers or queued slots", fault,
                          [&] { handled = QApplication::notify(receiver, event); })) {
-        if (firstFault.empty()) {
-            firstFault = fault;
-        }
+        notePluginFault(fault);
         exit(kPluginFailed);
     }
     return handled;
-}
-
-const std::string& HostApplication::fault() {
-    return firstFault;
 }
 
 void HostApplication::installMessageFilter() {

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include "devhost/ExitStatus.h"
-#include "devhost/HostApplication.h"
 #include "devhost/PluginGuard.h"
 #include "devhost/StopSignals.h"
 #include "devhost/player/PlayerPlugin.h"
@@ -101,6 +100,7 @@ int HostSession::publish(const QString& topic) {
         if (error.empty()) {
             error = fault;
         }
+        notePluginFault(fault);
         QCoreApplication::exit(kPluginFailed);
         return -1;
     }
@@ -117,8 +117,8 @@ bool HostSession::playMessages(const std::vector<ScenarioMessage>& messages) {
             return false;
         }
         QApplication::processEvents();
-        if (!HostApplication::fault().empty()) {
-            error = HostApplication::fault();
+        if (!firstPluginFault().empty()) {
+            error = firstPluginFault();
             return false;
         }
     }

@@ -8,8 +8,8 @@
 
 #include "devhost/CommandLine.h"
 #include "devhost/ExitStatus.h"
-#include "devhost/HostApplication.h"
 #include "devhost/OneLine.h"
+#include "devhost/PluginGuard.h"
 #include "devhost/RowsOutput.h"
 #include "devhost/Screenshot.h"
 
@@ -41,7 +41,7 @@ int runOutputMode(const CommandLine& commandLine, QWidget* window) {
     QImage picture;
     if (!commandLine.screenshot.isEmpty()) {
         picture = window->grab().toImage();
-        if (!HostApplication::fault().empty()) {
+        if (!firstPluginFault().empty()) {
             return kPluginFailed;
         }
     }

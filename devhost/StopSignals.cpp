@@ -16,7 +16,14 @@ namespace {
 volatile std::sig_atomic_t requested = 0;
 int signalPipe[2] = {-1, -1};
 
-void onSignal(int) {
+void onSignal(int number) {
+    // A second request ends the process at once: a plug-in stuck in its own
+    // code never reaches the next check.
+    if (requested != 0) {
+        std::signal(number, SIG_DFL);
+        std::raise(number);
+        return;
+    }
     requested = 1;
     const char byte = 1;
     // Nothing else is safe inside a signal handler. A full pipe already

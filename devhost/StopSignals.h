@@ -8,7 +8,8 @@ namespace devhost {
 // plug-in released and nothing left behind. Called first thing in main, so
 // that no moment of the run is left to the default action; the two signals
 // are unblocked too, so one already pending when the program started is
-// taken as well.
+// taken as well. A second signal ends the process at once, for a plug-in
+// stuck in its own code.
 void catchStopSignals();
 
 // True once SIGINT or SIGTERM came.

@@ -18,6 +18,7 @@
 #include "devhost/HostSource.h"
 #include "devhost/OneLine.h"
 #include "devhost/OutputMode.h"
+#include "devhost/PluginGuard.h"
 #include "devhost/RuntimeFolder.h"
 #include "devhost/StopSignals.h"
 #include "devhost/WindowMode.h"
@@ -34,7 +35,7 @@ bool hasDisplay() {
 int finish(devhost::HostSession& session, int status, std::string fault = std::string()) {
     const bool clean = session.stop();
     if (fault.empty()) {
-        fault = devhost::HostApplication::fault();
+        fault = devhost::firstPluginFault();
     }
     if (fault.empty() && !clean) {
         fault = session.errorString();
