@@ -4,6 +4,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include "devhost/ExitStatus.h"
 #include "devhost/OneLine.h"
@@ -109,6 +110,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         if (parser.isSet(*option) && value.isEmpty()) {
             return refuse("--" + option->names().first() + " needs a value, not an empty one");
         }
+    }
+    // The code becomes part of a file name: nothing but a language code may
+    // reach it.
+    static const QRegularExpression languageCode("^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,8})?$");
+    if (!commandLine.language.isEmpty() && !languageCode.match(commandLine.language).hasMatch()) {
+        return refuse("--lang '" + commandLine.language +
+                      "' is not a language code (de, pt_BR, ...)");
     }
     return {commandLine, kDone};
 }

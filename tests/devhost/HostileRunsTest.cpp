@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "devhost/tools/MediaWriter.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DevhostRun.h"
 
+using testsupport::caseName;
 using testsupport::DevhostLaunch;
 using testsupport::DevhostRun;
 
@@ -120,6 +122,9 @@ TEST_P(HostileRuns, EndInTimeWithTheirStatusAndOneLine) {
     launch.environment = c.environment;
     launch.timeoutMs = kTimeoutMs;
     const DevhostRun run = testsupport::runDevhost(launch);
+    // Shown in the test's XML report, for a look at what each run costs.
+    RecordProperty("milliseconds", static_cast<int>(run.seconds * 1000));
+    RecordProperty("peak_rss_kb", static_cast<int>(run.peakRssKb));
 
     ASSERT_FALSE(run.hung) << c.name << ": still running after " << kTimeoutMs << " ms";
     ASSERT_EQ(run.killedBy, 0) << c.name << ": " << run.errors.toStdString();
@@ -194,11 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     "$DIR/no\\u000afolder/a.png': its folder does not exist",
                     nullptr},
+        HostileCase{"a folder in the language",
+                    {"--print", "--lang", "../../de"},
+                    2,
+                    "--lang '../../de' is not a language code",
+                    nullptr},
         HostileCase{"newline in the language",
                     {"--print", "--lang", "d\ne"},
                     2,
-                    "no translation for 'd\\u000ae'",
-                    nullptr}));
+                    "--lang 'd\\u000ae' is not a language code",
+                    nullptr}),
+    caseName<HostileCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, HostileRuns,
@@ -263,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--print", "sample.ts"},
                                 0,
                                 nullptr,
-                                "Audio Format: MPEG-1 Layer-2 Audio (mp2) (Tag 80)\n"}));
+                                "Audio Format: MPEG-1 Layer-2 Audio (mp2) (Tag 80)\n"}),
+    caseName<HostileCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Libraries, HostileRuns,
@@ -334,7 +346,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--print", "--library", "/dev/zero"},
                     1,
                     "'/dev/zero' is not a regular file",
-                    nullptr}));
+                    nullptr}),
+    caseName<HostileCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     Screenshots, HostileRuns,
@@ -362,4 +375,5 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--screenshot", "$DIR/window.bmp"},
                     0,
                     nullptr,
-                    nullptr}));
+                    nullptr}),
+    caseName<HostileCase>);

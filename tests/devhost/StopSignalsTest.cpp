@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/CaseName.h"
 #include "tests/support/DevhostRun.h"
 
 using testsupport::DevhostLaunch;
@@ -96,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                  SIGTERM,
                  false,
                  1500},
-        StopCase{"during a slow scenario, with a window", {"$SLOW"}, SIGTERM, false, 1500}));
+        StopCase{"during a slow scenario, with a window", {"$SLOW"}, SIGTERM, false, 1500}),
+    testsupport::caseName<StopCase>);
 
 // With the window up on the display: the event loop ends, the plug-in goes.
 TEST(StopSignalsWithAWindow, EndTheRunInOrder) {
