@@ -377,3 +377,22 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     nullptr}),
     caseName<HostileCase>);
+
+// A write that fails half-way, as on a full disk: one line, status 2, and no
+// part of a picture left behind.
+TEST(HostileScreenshots, AFailedWriteLeavesNothing) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString file = directory.filePath("window.png");
+    DevhostLaunch launch;
+    launch.arguments = QStringList{"--screenshot", file};
+    launch.fileSizeLimit = 100;
+    launch.timeoutMs = kTimeoutMs;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    EXPECT_EQ(
+        run.errors.toStdString(),
+        ("devhost: cannot write the screenshot to '" + file + "': File too large\n").toStdString());
+    EXPECT_FALSE(QFile::exists(file));
+}

@@ -33,6 +33,9 @@ struct DevhostLaunch {
     int signalAfterMs = 0;
     // A run still going after this long is killed and reported as hung.
     int timeoutMs = 30000;
+    // When not 0, the largest file the program may write, in bytes: a write
+    // past it fails (with EFBIG) as on a full disk.
+    long fileSizeLimit = 0;
 };
 
 // One run of the built devhost program, as a user runs it.
@@ -119,6 +122,12 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             sigaddset(&blocked, launch.stopSignal);
             sigprocmask(SIG_BLOCK, &blocked, nullptr);
             ::kill(::getpid(), launch.stopSignal);
+        }
+        if (launch.fileSizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+                               static_cast<rlim_t>(launch.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         ::dup2(input[0], 0);
         ::dup2(output[1], 1);
