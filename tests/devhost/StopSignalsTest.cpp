@@ -45,10 +45,7 @@ struct StopCase {
 
 class StopSignals : public testing::TestWithParam<StopCase> {};
 
-}  // namespace
-
-TEST_P(StopSignals, EndTheRunInOrder) {
-    const StopCase& c = GetParam();
+void expectAnOrderlyStop(const StopCase& c) {
     QTemporaryDir directory;
     ASSERT_TRUE(directory.isValid());
     ASSERT_TRUE(QDir(directory.path()).mkdir("tmp"));
@@ -78,6 +75,12 @@ TEST_P(StopSignals, EndTheRunInOrder) {
         << c.name;
 }
 
+}  // namespace
+
+TEST_P(StopSignals, EndTheRunInOrder) {
+    expectAnOrderlyStop(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Moments, StopSignals,
     testing::Values(
@@ -101,20 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName<StopCase>);
 
 // With the window up on the display: the event loop ends, the plug-in goes.
+// Run under Xvfb by its own test too.
 TEST(StopSignalsWithAWindow, EndTheRunInOrder) {
-    QTemporaryDir directory;
-    ASSERT_TRUE(QDir(directory.path()).mkdir("tmp"));
-    DevhostLaunch launch;
-    launch.environment << "TMPDIR=" + directory.filePath("tmp");
-    launch.stopSignal = SIGTERM;
-    launch.signalAfterMs = 2000;
-    launch.timeoutMs = 20000;
-    const DevhostRun run = testsupport::runDevhost(launch);
-    ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.killedBy, 0);
-    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.errors.toStdString(), "");
-    EXPECT_EQ(QDir(directory.filePath("tmp"))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
+    expectAnOrderlyStop({"with the window up", {}, SIGTERM, false, 2000});
 }
