@@ -1,5 +1,6 @@
 #include "devhost/OutputMode.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include <QImage>
@@ -17,9 +18,13 @@ namespace devhost {
 
 namespace {
 
-void write(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+// False, with errno saying why, when stdout did not take all of it (a full
+// disk, a closed file).
+bool write(const QByteArray& bytes) {
+    errno = 0;
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
+                                     stdout) == static_cast<std::size_t>(bytes.size());
+    return std::fflush(stdout) == 0 && written;
 }
 
 QString cannotWrite(const QString& path, const QString& reason) {
@@ -45,11 +50,10 @@ int runOutputMode(const CommandLine& commandLine, QWidget* window) {
             return kPluginFailed;
         }
     }
-    if (commandLine.print) {
-        write(rowsAsText(window));
-    }
-    if (commandLine.json) {
-        write(rowsAsJson(window));
+    if ((commandLine.print || commandLine.json) &&
+        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window))) {
+        return reportError(
+            kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
     }
     if (!commandLine.screenshot.isEmpty()) {
         QString problem;

@@ -396,3 +396,19 @@ TEST(HostileScreenshots, AFailedWriteLeavesNothing) {
         ("devhost: cannot write the screenshot to '" + file + "': File too large\n").toStdString());
     EXPECT_FALSE(QFile::exists(file));
 }
+
+// Rows written to a full device: one line and status 2, not silence.
+TEST(HostileOutputs, RowsThatCannotBeWritten) {
+    for (const char* option : {"--print", "--json"}) {
+        DevhostLaunch launch;
+        launch.arguments = QStringList{option};
+        launch.outputFile = "/dev/full";
+        launch.timeoutMs = kTimeoutMs;
+        const DevhostRun run = testsupport::runDevhost(launch);
+        ASSERT_FALSE(run.hung) << option;
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_EQ(run.errors.toStdString(),
+                  "devhost: cannot write the rows to stdout: No space left on device\n")
+            << option;
+    }
+}

@@ -33,6 +33,8 @@ struct DevhostLaunch {
     int signalAfterMs = 0;
     // A run still going after this long is killed and reported as hung.
     int timeoutMs = 30000;
+    // When set, stdout goes to this file instead of being read by the test.
+    std::string outputFile;
     // When not 0, the largest file the program may write, in bytes: a write
     // past it fails (with EFBIG) as on a full disk.
     long fileSizeLimit = 0;
@@ -130,7 +132,9 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         ::dup2(input[0], 0);
-        ::dup2(output[1], 1);
+        const int stdoutFile =
+            launch.outputFile.empty() ? -1 : ::open(launch.outputFile.c_str(), O_WRONLY);
+        ::dup2(stdoutFile >= 0 ? stdoutFile : output[1], 1);
         ::dup2(errors[1], 2);
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
