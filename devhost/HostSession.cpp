@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "devhost/ExitStatus.h"
+#include "devhost/PluginGuard.h"
+#include "devhost/StopSignals.h"
 #include "devhost/player/PlayerPlugin.h"
 #include "host/InterfaceNames.h"
 #include "host/MenuInterface.h"
@@ -15,13 +18,29 @@ namespace devhost {
 
 namespace {
 
-QWidget* menuWindowOf(Quarn::Plugin& plugin) {
+// The window of the plug-in's menu interface, or null with `fault` set when
+// the plug-in threw on the way.
+QWidget* menuWindowOf(Quarn::Plugin& plugin, std::string& fault) {
     void* menu = nullptr;
-    if (plugin.queryInterface(Quarn::String(Vantrel::InterfaceNames::Menu), &menu) != 0 ||
-        menu == nullptr) {
+    std::int32_t status = 0;
+    if (!guardPluginCall("queryInterface", fault,
+                         [&] {
+                             status = plugin.queryInterface(
+                                 Quarn::String(Vantrel::InterfaceNames::Menu), &menu);
+                         }) ||
+        status != 0 || menu == nullptr) {
         return nullptr;
     }
-    return static_cast<Vantrel::MenuInterface*>(menu)->getWidget();
+    QWidget* window = nullptr;
+    guardPluginCall("getWidget", fault,
+                    [&] { window = static_cast<Vantrel::MenuInterface*>(menu)->getWidget(); });
+    return window;
+}
+
+// Gives back one reference on `object`; false with `fault` set when the
+// plug-in threw.
+bool release(Quarn::Plugin* object, std::string& fault) {
+    return guardPluginCall("release", fault, [object] { object->release(); });
 }
 
 }  // namespace
@@ -54,19 +73,56 @@ bool HostSession::start() {
         return false;
     }
     if (pluginContext.createPlugin(libraryRecord, &pluginObject) != 0) {
-        error = library.errorString();
+        error = pluginContext.creationWentTooDeep()
+                    ? "_getPlugin of '" + library.path() +
+                          "' asks for plug-ins to be made inside their own making, more than " +
+                          std::to_string(DevPluginContext::kMaxCreationDepth) + " deep"
+                    : library.errorString();
+        pluginObject = nullptr;
         return false;
     }
-    pluginWindow = menuWindowOf(*pluginObject);
+    std::string fault;
+    pluginWindow = menuWindowOf(*pluginObject, fault);
     if (pluginWindow == nullptr) {
-        error = "the plug-in offers no menu interface, so it has no window to show";
+        error = !fault.empty()
+                    ? fault
+                    : "the plug-in offers no menu interface, so it has no window to show";
         return false;
     }
     return true;
 }
 
 int HostSession::publish(const QString& topic) {
-    return Vantrel::PubSubHub::publish(topic);
+    int invoked = 0;
+    std::string fault;
+    if (!guardPluginCall("a slot the hub invoked", fault,
+                         [&] { invoked = Vantrel::PubSubHub::publish(topic); })) {
+        if (error.empty()) {
+            error = fault;
+        }
+        notePluginFault(fault);
+        QCoreApplication::exit(kPluginFailed);
+        return -1;
+    }
+    return invoked;
+}
+
+bool HostSession::playMessages(const std::vector<ScenarioMessage>& messages) {
+    for (const ScenarioMessage& message : messages) {
+        if (stopRequested()) {
+            return false;
+        }
+        message.change.applyTo(*model);
+        if (publish(message.topic) < 0) {
+            return false;
+        }
+        QApplication::processEvents();
+        if (!firstPluginFault().empty()) {
+            error = firstPluginFault();
+            return false;
+        }
+    }
+    return !stopRequested();
 }
 
 bool HostSession::stop() {
@@ -80,9 +136,14 @@ bool HostSession::stop() {
         QApplication::sendPostedEvents();
         QApplication::processEvents();
         const void* address = pluginObject;
-        pluginObject->release();
+        std::string fault;
+        const bool released = release(pluginObject, fault);
         pluginObject = nullptr;
-        if (!pluginContext.wasDeleted(address)) {
+        if (!released) {
+            error = fault;
+            library.keepLoaded();
+            clean = false;
+        } else if (!pluginContext.wasDeleted(address)) {
             error = "the plug-in object is still alive after every reference was given back";
             library.keepLoaded();
             clean = false;
@@ -90,9 +151,13 @@ bool HostSession::stop() {
     }
     if (playerObject != nullptr) {
         const void* address = playerObject;
-        playerObject->release();
+        std::string fault;
+        const bool released = release(playerObject, fault);
         playerObject = nullptr;
-        if (!pluginContext.wasDeleted(address)) {
+        if (!released) {
+            error = fault;
+            clean = false;
+        } else if (!pluginContext.wasDeleted(address)) {
             error = "the player plug-in is still alive: a reference on it was not given back";
             clean = false;
         }

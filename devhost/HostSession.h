@@ -2,12 +2,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QString>
 
 #include "devhost/PluginLibrary.h"
 #include "devhost/context/DevPluginContext.h"
 #include "devhost/player/PlayerModel.h"
+#include "devhost/player/Scenario.h"
 
 class QWidget;
 
@@ -39,8 +41,15 @@ public:
     bool stop();
 
     // Publishes `topic` on the message hub; answers how many subscribers
-    // were invoked.
+    // were invoked, or -1 with errorString() set when one of them threw (the
+    // running event loop then ends with status 1).
     int publish(const QString& topic);
+
+    // Applies each message's change to the player's answers and publishes
+    // it, letting the event loop deliver what the plug-in queued in between.
+    // False with errorString() set when the plug-in threw, false with no
+    // error when the host was asked to stop.
+    bool playMessages(const std::vector<ScenarioMessage>& messages);
 
     // What the player answers from now on.
     PlayerModel& playerModel() { return *model; }

@@ -23,18 +23,30 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_scenario fuzz_lookups fuzz_containers fuzz_refresh)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_scenario fuzz_lookups fuzz_containers fuzz_refresh fuzz_media)
 
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
+
+# The media reader starts from real containers, written by the host's own
+# media writer rather than kept in the repository.
+media_seeds=build/fuzz/seeds/media
+if [[ " ${targets[*]} " == *" fuzz_media "* ]]; then
+  cmake --build --preset fuzz --target make_media
+  mkdir -p "$media_seeds"
+  for kind in avi-xvid-mp3 wav mkv ts; do
+    build/fuzz/devhost/make_media "$kind" "$media_seeds/$kind"
+  done
+fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$(pwd)/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 mkdir -p build/fuzz/findings
 for target in "${targets[@]}"; do
-  seeds="fuzz/corpus/${target#fuzz_}"
+  seeds=("fuzz/corpus/${target#fuzz_}")
+  [ "$target" != fuzz_media ] || seeds+=("$media_seeds")
   grown="build/fuzz/corpus/${target#fuzz_}"
   mkdir -p "$grown"
   echo "== $target"
@@ -43,8 +55,8 @@ for target in "${targets[@]}"; do
   log="build/fuzz/$target.log"
   status=0
   "build/fuzz/fuzz/$target" "${limit[@]}" -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/findings/$target-" "$grown" "$seeds" >"$log" 2>&1 || status=$?
-  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)' "$log" || true
+    -artifact_prefix="build/fuzz/findings/$target-" "$grown" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done)|(INITED|DONE) +cov:' "$log" || true
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$log" >&2
     echo "$target found a fault (status $status); the input is in build/fuzz/findings/" >&2

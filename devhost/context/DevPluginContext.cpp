@@ -40,7 +40,20 @@ std::int32_t DevPluginContext::createPlugin(Quarn::PluginInfo* info, Quarn::Plug
     if (known == records.end()) {
         return 3;
     }
-    Quarn::Plugin* plugin = known->factory(this);
+    if (creationDepth >= kMaxCreationDepth) {
+        tooDeep = true;
+        return 4;
+    }
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& depth) : depth(++depth) {}
+        ~Nesting() { --depth; }
+    };
+    Quarn::Plugin* plugin = nullptr;
+    {
+        const Nesting nesting(creationDepth);
+        plugin = known->factory(this);
+    }
     if (plugin == nullptr) {
         return 2;
     }

@@ -44,8 +44,15 @@ public:
 
     // 0 with a new plug-in for `info` in *out, put on the live list with its
     // record set. 3 for a record this context does not know, 2 when the
-    // factory made nothing; *out is left as it was on failure.
+    // factory made nothing, 4 when plug-ins ask for plug-ins to be made
+    // inside their own making more than kMaxCreationDepth deep (an entry
+    // point that makes its own record would otherwise recurse until the
+    // stack ends); *out is left as it was on failure.
     std::int32_t createPlugin(Quarn::PluginInfo* info, Quarn::Plugin** out) override;
+
+    static constexpr int kMaxCreationDepth = 8;
+    // True once a creation was refused for its depth.
+    bool creationWentTooDeep() const { return tooDeep; }
 
     // Records the notification; a plug-in that is going leaves the live list.
     std::int32_t pluginAboutToBeDeleted(Quarn::Plugin* plugin) override;
@@ -65,6 +72,8 @@ private:
 
     std::vector<Record> records;
     std::vector<Notification> received;
+    int creationDepth = 0;
+    bool tooDeep = false;
 };
 
 }  // namespace devhost

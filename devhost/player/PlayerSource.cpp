@@ -1,8 +1,6 @@
 #include "devhost/player/PlayerSource.h"
 
-#include <QFile>
-
-#include "devhost/player/SourceFile.h"
+#include "devhost/player/SourceBytes.h"
 
 #ifdef FILEINFO_WITH_FFMPEG
 #include "devhost/player/MediaProbe.h"
@@ -32,27 +30,31 @@ bool canPlayMedia() {
 }
 
 std::optional<Scenario> loadPlayerSource(const QString& path, QString& error) {
-    error = sourceFileProblem(path, "scenario or media file");
-    if (!error.isEmpty()) {
+    const std::optional<SourceBytes> source =
+        SourceBytes::open(path, "scenario or media file", error);
+    if (!source) {
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot be read: " + file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray start = file.read(64);
-    if (start.isEmpty() && file.error() != QFileDevice::NoError) {
-        error = "cannot be read: " + file.errorString();
-        return std::nullopt;
-    }
-    file.close();
+    return loadPlayerSource(*source, path, error);
+}
 
-    if (looksLikeJson(start) || !canPlayMedia()) {
-        return Scenario::fromFile(path, error);
+std::optional<Scenario> loadPlayerSource(const SourceBytes& source, const QString& name,
+                                         QString& error) {
+    const std::optional<QByteArray> start = source.read(0, 64, error);
+    if (!start) {
+        return std::nullopt;
+    }
+    if (looksLikeJson(*start) || !canPlayMedia()) {
+        if (source.size() > Scenario::kLargestFile) {
+            error =
+                QString("is larger than a scenario may be (%1 bytes)").arg(Scenario::kLargestFile);
+            return std::nullopt;
+        }
+        const std::optional<QByteArray> json = source.read(0, source.size(), error);
+        return json ? Scenario::fromJson(*json, error) : std::nullopt;
     }
 #ifdef FILEINFO_WITH_FFMPEG
-    std::optional<PlayerModel> model = MediaProbe::probe(path, error);
+    std::optional<PlayerModel> model = MediaProbe::probe(source, name, error);
     if (!model) {
         return std::nullopt;
     }
@@ -61,6 +63,7 @@ std::optional<Scenario> loadPlayerSource(const QString& path, QString& error) {
     scenario.messages.push_back({"Playback.Playing.New", {}});
     return scenario;
 #else
+    static_cast<void>(name);
     return std::nullopt;
 #endif
 }

@@ -11,6 +11,7 @@
 #include <QJsonValue>
 #include <QSet>
 
+#include "devhost/OneLine.h"
 #include "devhost/player/SourceFile.h"
 
 namespace devhost {
@@ -23,20 +24,6 @@ struct ScenarioError {
         : message(where.isEmpty() ? what : where + ": " + what) {}
     QString message;
 };
-
-// A field name as it can be shown on one line: control characters (a NUL
-// among them) written as \uXXXX escapes.
-QString printable(const QString& key) {
-    QString shown;
-    for (const QChar c : key) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            shown += QString("\\u%1").arg(c.unicode(), 4, 16, QChar('0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
 
 // Where a value stands in the file ("player.streams[1].formatTag"), written
 // out only when a problem there is reported: a long file is read without
@@ -121,7 +108,6 @@ std::uint64_t asInteger(const QJsonValue& value, const Place& where, double larg
 }
 
 constexpr double kLargestId = 9007199254740992.0;  // 2^53
-constexpr qint64 kLargestScenario = 16 * 1024 * 1024;
 constexpr double kLargest32 = 4294967295.0;
 
 // The fields each kind of object may hold, made once.
@@ -295,8 +281,8 @@ std::optional<Scenario> Scenario::fromFile(const QString& path, QString& error) 
     if (!error.isEmpty()) {
         return std::nullopt;
     }
-    if (QFileInfo(path).size() > kLargestScenario) {
-        error = QString("is larger than a scenario may be (%1 bytes)").arg(kLargestScenario);
+    if (QFileInfo(path).size() > kLargestFile) {
+        error = QString("is larger than a scenario may be (%1 bytes)").arg(kLargestFile);
         return std::nullopt;
     }
     QFile file(path);

@@ -34,6 +34,9 @@ struct Scenario {
     PlayerModel player;
     std::vector<ScenarioMessage> messages;
 
+    // The largest scenario file read, in bytes.
+    static constexpr qint64 kLargestFile = 16 * 1024 * 1024;
+
     // Reads a scenario file (JSON; README.md describes it). On failure,
     // returns nothing and sets `error` to one line naming the problem and
     // where in the file it is.

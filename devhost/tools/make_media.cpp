@@ -4,6 +4,7 @@
 //                                   (the host's built-in sample)
 //   make_media wav FILE            a WAV of 16-bit PCM
 //   make_media mkv FILE            a Matroska file (mpeg4 and MP2, no RIFF tags)
+//   make_media ts FILE             an MPEG transport stream (mpeg4 and MP2)
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: make_media avi-xvid-mp3|wav|mkv FILE\n");
+        std::fprintf(stderr, "usage: make_media avi-xvid-mp3|wav|mkv|ts FILE\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
         recipe.audio = devhost::MediaRecipe::Audio{"pcm_s16le", 44100};
     } else if (kind == "mkv") {
         recipe.container = "matroska";
+        recipe.video = devhost::MediaRecipe::Video{"mpeg4", ""};
+        recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
+    } else if (kind == "ts") {
+        recipe.container = "mpegts";
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", ""};
         recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
     } else {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "devhost/player/MediaProbe.h"
+#include "devhost/player/SourceBytes.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/DevhostRun.h"
 
@@ -62,6 +63,8 @@ void makeFixtures() {
     write("mpeg4-mp2.mkv", {"matroska", Video{"mpeg4", ""}, Audio{"mp2", 44100}});
     write("mpeg4-aac.mp4", {"mp4", Video{"mpeg4", ""}, Audio{"aac", 44100}});
     write("pcm.wav", {"wav", std::nullopt, Audio{"pcm_s16le", 44100}});
+    write("mpeg4-mp2.ts", {"mpegts", Video{"mpeg4", ""}, Audio{"mp2", 44100}});
+    write("aac.ts", {"mpegts", std::nullopt, Audio{"aac", 44100}});
     write("video-only.avi", {"avi", Video{"mpeg4", "XVID"}, std::nullopt});
     patch("xvid-mp3.avi", "unknown-codec.avi", "XVID", "ZZZZ");
     truncate("xvid-mp3.avi", "cut-in-header.avi", 3000);
@@ -125,10 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"Matroska: no RIFF tags, named through the tables", "mpeg4-mp2.mkv", 0,
                    rows("MPEG-4 part 2", "FFMPEG Mpeg-4 Video", "MP2 (MPEG audio layer 2)",
                         "MPEG-1 Layer-2 Audio (mp2) (Tag 80)")},
-        SourceCase{"MP4: the container's own printable tag 'mp4v' is not in the table",
+        SourceCase{"MP4: its own tag 'mp4v' maps back to the codec, but names no format",
                    "mpeg4-aac.mp4", 0,
                    rows("MPEG-4 part 2", "", "AAC (Advanced Audio Coding)",
                         "AAC (Advanced Audio Coding) (Tag 255)")},
+        SourceCase{"MPEG-TS: its stream types are no RIFF tags", "mpeg4-mp2.ts", 0,
+                   rows("MPEG-4 part 2", "FFMPEG Mpeg-4 Video", "MP2 (MPEG audio layer 2)",
+                        "MPEG-1 Layer-2 Audio (mp2) (Tag 80)")},
+        SourceCase{
+            "AAC in MPEG-TS", "aac.ts", 0,
+            rows("", "", "AAC (Advanced Audio Coding)", "AAC (Advanced Audio Coding) (Tag 255)")},
         SourceCase{"WAV", "pcm.wav", 0,
                    rows("", "", "PCM signed 16-bit little-endian", "PCM Audio (Tag 1)")},
         SourceCase{"no audio", "video-only.avi", 0,
@@ -155,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MediaProbe, GivesEachStreamItsIdFlagsTagAndDecoder) {
     QString error;
-    const auto model = devhost::MediaProbe::probe(fixture("unknown-codec.avi"), error);
+    const auto source = devhost::SourceBytes::open(fixture("unknown-codec.avi"), "file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    const auto model = devhost::MediaProbe::probe(*source, "unknown-codec.avi", error);
     ASSERT_TRUE(model) << error.toStdString();
     ASSERT_EQ(model->streams.size(), 2u);
     const auto& video = model->streams[0];

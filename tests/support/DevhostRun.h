@@ -1,25 +1,206 @@
 #pragma once
 
-#include <QProcess>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+extern char** environ;
+
 namespace testsupport {
+
+// How to run the built devhost program.
+struct DevhostLaunch {
+    QStringList arguments;
+    // "NAME=value" sets a variable for the run, "NAME" alone removes it.
+    QStringList environment;
+    QString workingDirectory;
+    // A signal to send: pending when the program starts (blocked before it
+    // runs, so it arrives the moment the program unblocks it), or after
+    // `signalAfterMs`.
+    int stopSignal = 0;
+    bool signalPendingAtStart = false;
+    int signalAfterMs = 0;
+    // A run still going after this long is killed and reported as hung.
+    int timeoutMs = 30000;
+    // When set, stdout goes to this file instead of being read by the test.
+    std::string outputFile;
+    // When not 0, the largest file the program may write, in bytes: a write
+    // past it fails (with EFBIG) as on a full disk.
+    long fileSizeLimit = 0;
+};
 
 // One run of the built devhost program, as a user runs it.
 struct DevhostRun {
     int exitCode;  // -1 when it did not end normally
     QString output;
     QString errors;
+    int killedBy = 0;      // the signal that ended it, if one did
+    bool hung = false;     // killed for running past the timeout
+    long peakRssKb = 0;    // its largest resident size
+    double seconds = 0.0;  // how long it ran
+
+    // The lines it wrote on stderr.
+    int errorLines() const { return static_cast<int>(errors.count('\n')); }
 };
 
+namespace detail {
+
+inline void drain(int& descriptor, QByteArray& into) {
+    char buffer[65536];
+    const ssize_t count = ::read(descriptor, buffer, sizeof(buffer));
+    if (count > 0) {
+        // Bounded, so a runaway child cannot exhaust the test.
+        if (into.size() < 4 * 1024 * 1024) {
+            into.append(buffer, static_cast<int>(count));
+        }
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(descriptor);
+        descriptor = -1;
+    }
+}
+
+}  // namespace detail
+
+// Runs the program with a fresh stdin that never ends (a pipe kept open), so
+// a program that reads stdin hangs visibly rather than reading nothing.
+inline DevhostRun runDevhost(const DevhostLaunch& launch) {
+    std::vector<std::string> strings;
+    strings.push_back(FILEINFO_DEVHOST_PATH);
+    for (const QString& argument : launch.arguments) {
+        strings.push_back(argument.toLocal8Bit().toStdString());
+    }
+    const std::size_t argumentCount = strings.size();
+    std::vector<std::string> removed;
+    for (const QString& entry : launch.environment) {
+        removed.push_back(entry.section('=', 0, 0).toStdString() + "=");
+    }
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string entry(*variable);
+        bool replaced = false;
+        for (const std::string& prefix : removed) {
+            replaced = replaced || entry.compare(0, prefix.size(), prefix) == 0;
+        }
+        if (!replaced) {
+            strings.push_back(entry);
+        }
+    }
+    for (const QString& entry : launch.environment) {
+        if (entry.contains('=')) {
+            strings.push_back(entry.toLocal8Bit().toStdString());
+        }
+    }
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+        (i < argumentCount ? argv : envp).push_back(strings[i].data());
+    }
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const std::string directory = launch.workingDirectory.toLocal8Bit().toStdString();
+
+    int input[2], output[2], errors[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0 ||
+        ::pipe2(errors, O_CLOEXEC) != 0) {
+        return {-1, "", "cannot make pipes\n"};
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        if (launch.signalPendingAtStart) {
+            sigset_t blocked;
+            sigemptyset(&blocked);
+            sigaddset(&blocked, launch.stopSignal);
+            sigprocmask(SIG_BLOCK, &blocked, nullptr);
+            ::kill(::getpid(), launch.stopSignal);
+        }
+        if (launch.fileSizeLimit > 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
+                               static_cast<rlim_t>(launch.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::dup2(input[0], 0);
+        const int stdoutFile =
+            launch.outputFile.empty() ? -1 : ::open(launch.outputFile.c_str(), O_WRONLY);
+        ::dup2(stdoutFile >= 0 ? stdoutFile : output[1], 1);
+        ::dup2(errors[1], 2);
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(errors[1]);
+
+    DevhostRun run{-1, "", ""};
+    QByteArray out, err;
+    int streams[2] = {output[0], errors[0]};
+    bool signalled = launch.stopSignal == 0 || launch.signalPendingAtStart;
+    int status = 0;
+    rusage usage{};
+    bool ended = false;
+    while (!ended || streams[0] >= 0 || streams[1] >= 0) {
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count();
+        if (!signalled && elapsed >= launch.signalAfterMs) {
+            ::kill(child, launch.stopSignal);
+            signalled = true;
+        }
+        if (!run.hung && elapsed >= launch.timeoutMs) {
+            ::kill(child, SIGKILL);
+            run.hung = true;
+        }
+        pollfd watched[2] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}};
+        ::poll(watched, 2, 20);
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i] >= 0 && (watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                detail::drain(streams[i], i == 0 ? out : err);
+            }
+        }
+        if (!ended && ::wait4(child, &status, WNOHANG, &usage) == child) {
+            ended = true;
+        }
+        if (ended && run.hung) {
+            break;  // whatever still holds the pipes is not waited for
+        }
+    }
+    for (int stream : streams) {
+        if (stream >= 0) {
+            ::close(stream);
+        }
+    }
+    ::close(input[1]);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    run.peakRssKb = usage.ru_maxrss;
+    if (WIFEXITED(status)) {
+        run.exitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        run.killedBy = WTERMSIG(status);
+    }
+    run.output = QString::fromUtf8(out);
+    run.errors = QString::fromUtf8(err);
+    return run;
+}
+
 inline DevhostRun runDevhost(const QStringList& arguments) {
-    QProcess process;
-    process.start(QString::fromUtf8(FILEINFO_DEVHOST_PATH), arguments);
-    process.waitForFinished(60000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    DevhostLaunch launch;
+    launch.arguments = arguments;
+    return runDevhost(launch);
 }
 
 }  // namespace testsupport

@@ -1,0 +1,124 @@
+#include "devhost/CommandLine.h"
+
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include "devhost/ExitStatus.h"
+#include "devhost/OneLine.h"
+
+namespace devhost {
+
+namespace {
+
+void writeOut(const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+    // A core application, not a graphical one: it names the program in the
+    // help and gives the arguments their encoding, and needs no display. It
+    // is gone before the host makes its own.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("devhost");
+    QCoreApplication::setApplicationVersion(FILEINFO_VERSION);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Runs a plug-in library the way the player does: a player plug-in answers from the\n"
+        "source, the source's playback messages are published, and the plug-in's window is\n"
+        "shown on screen, written as a picture, or printed as its rows.\n"
+        "\n"
+        "The source is a media file (its streams are probed, then it plays) or a scenario\n"
+        "file (JSON: what the player answers and the messages it publishes); the two are\n"
+        "told apart by content.");
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    parser.addPositionalArgument(
+        "source", "A media file or a scenario file. Without one, the built-in sample is played.",
+        "[source]");
+    const QCommandLineOption libraryOption(
+        "library",
+        "The plug-in library to load; a name without a folder is the file in the current "
+        "folder. Default: " +
+            QString::fromUtf8(FILEINFO_DEFAULT_PLUGIN_PATH),
+        "file.so", QString::fromUtf8(FILEINFO_DEFAULT_PLUGIN_PATH));
+    const QCommandLineOption printOption(
+        "print", "Print the window's six rows as \"Caption: value\" lines, then exit.");
+    const QCommandLineOption jsonOption(
+        "json", "Print the window's six rows as a JSON object, then exit (not with --print).");
+    const QCommandLineOption screenshotOption(
+        "screenshot",
+        "Render the window offscreen into a picture file, then exit; the suffix names the "
+        "format (png, jpg, bmp, ...).",
+        "file.png");
+    const QCommandLineOption languageOption(
+        "lang", "Show the plug-in's texts in this language (de).", "code");
+    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption});
+
+    const auto refuse = [](const QString& message) {
+        return ParsedCommandLine{std::nullopt,
+                                 reportError(kBadInput, message + " (devhost --help shows usage)")};
+    };
+    if (!parser.parse(QCoreApplication::arguments())) {
+        return refuse(parser.errorText());
+    }
+    if (parser.isSet(helpOption)) {
+        writeOut(parser.helpText());
+        return {std::nullopt, kDone};
+    }
+    // The command line is read before the toolkit starts, so its own options
+    // are not taken here; its environment variables are.
+    if (parser.isSet("help-all")) {
+        writeOut(parser.helpText() +
+                 "\nThe toolkit's options are taken from its environment variables instead:\n"
+                 "QT_QPA_PLATFORM (the platform: xcb, wayland, offscreen), QT_SCALE_FACTOR,\n"
+                 "QT_STYLE_OVERRIDE, and the others Qt documents.\n");
+        return {std::nullopt, kDone};
+    }
+    if (parser.isSet(versionOption)) {
+        writeOut(QCoreApplication::applicationName() + " " +
+                 QCoreApplication::applicationVersion() + "\n");
+        return {std::nullopt, kDone};
+    }
+    const QStringList sources = parser.positionalArguments();
+    if (sources.size() > 1) {
+        return refuse("give one source at most, not " + QString::number(sources.size()));
+    }
+    if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
+        return refuse("--print and --json cannot be used together: choose one output on stdout");
+    }
+
+    CommandLine commandLine;
+    commandLine.source = sources.isEmpty() ? QString() : sources.first();
+    if (!sources.isEmpty() && commandLine.source.isEmpty()) {
+        return refuse("the source is an empty name");
+    }
+    commandLine.library = parser.value(libraryOption);
+    commandLine.language = parser.value(languageOption);
+    commandLine.print = parser.isSet(printOption);
+    commandLine.json = parser.isSet(jsonOption);
+    commandLine.screenshot = parser.value(screenshotOption);
+    for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
+                                        std::pair{&screenshotOption, commandLine.screenshot},
+                                        std::pair{&languageOption, commandLine.language}}) {
+        if (parser.isSet(*option) && value.isEmpty()) {
+            return refuse("--" + option->names().first() + " needs a value, not an empty one");
+        }
+    }
+    // The code becomes part of a file name: nothing but a language code may
+    // reach it.
+    static const QRegularExpression languageCode("^[A-Za-z]{2,3}([_-][A-Za-z0-9]{2,8})?$");
+    if (!commandLine.language.isEmpty() && !languageCode.match(commandLine.language).hasMatch()) {
+        return refuse("--lang '" + commandLine.language +
+                      "' is not a language code (de, pt_BR, ...)");
+    }
+    return {commandLine, kDone};
+}
+
+}  // namespace devhost

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+namespace devhost {
+
+// What the command line asks for.
+struct CommandLine {
+    QString source;  // empty: the built-in sample
+    QString library;
+    QString language;  // empty: the plug-in's own texts
+    bool print = false;
+    bool json = false;
+    QString screenshot;  // empty: none
+
+    // Whether the run writes its output and ends, needing no display.
+    bool isOutputMode() const { return print || json || !screenshot.isEmpty(); }
+};
+
+// Parses the program's arguments without needing a display. Answers the
+// command line, or the status to end with at once: 0 after the help or the
+// version was printed, 2 after one line on stderr for a command line that
+// does not parse.
+struct ParsedCommandLine {
+    std::optional<CommandLine> commandLine;
+    int status = 0;
+};
+ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+}  // namespace devhost

@@ -1,0 +1,49 @@
+#include "devhost/HostApplication.h"
+
+#include <cstdio>
+
+#include "devhost/ExitStatus.h"
+#include "devhost/PluginGuard.h"
+
+namespace devhost {
+
+namespace {
+
+// The offscreen platform says so each time a window asks for what it cannot
+// do (fixed sizes, raising), and the toolkit notes a missing runtime folder
+// when run as root without a session; both are expected here.
+QtMessageHandler standardHandler = nullptr;
+
+void dropPlatformNotices(QtMsgType type, const QMessageLogContext& context,
+                         const QString& message) {
+    if (message.startsWith("This plugin does not support") ||
+        message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) {
+        return;
+    }
+    if (standardHandler != nullptr) {
+        standardHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+}  // namespace
+
+HostApplication::HostApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool HostApplication::notify(QObject* receiver, QEvent* event) {
+    bool handled = false;
+    std::string fault;
+    if (!guardPluginCall("one of its event handlers or queued slots", fault,
+                         [&] { handled = QApplication::notify(receiver, event); })) {
+        notePluginFault(fault);
+        exit(kPluginFailed);
+    }
+    return handled;
+}
+
+void HostApplication::installMessageFilter() {
+    standardHandler = qInstallMessageHandler(dropPlatformNotices);
+}
+
+}  // namespace devhost

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace devhost {
+
+struct CommandLine;
+
+// Why the outputs the command line asks for cannot be written, or empty.
+// Checked before anything runs.
+QString outputTargetProblem(const CommandLine& commandLine);
+
+// Writes the outputs the command line asks for from the plug-in's window:
+// its rows on stdout as text or JSON, its picture to a file. The exit status:
+// 0, 2 after one line on stderr when the rows or the picture cannot be
+// written, or 1
+// (with nothing written) when the plug-in threw while painting it.
+int runOutputMode(const CommandLine& commandLine, QWidget* window);
+
+}  // namespace devhost

@@ -1,0 +1,21 @@
+#include "devhost/PluginGuard.h"
+
+namespace devhost {
+
+namespace {
+
+std::string first;
+
+}  // namespace
+
+const std::string& firstPluginFault() {
+    return first;
+}
+
+void notePluginFault(const std::string& fault) {
+    if (first.empty()) {
+        first = fault;
+    }
+}
+
+}  // namespace devhost

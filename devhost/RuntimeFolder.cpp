@@ -1,0 +1,30 @@
+#include "devhost/RuntimeFolder.h"
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+
+namespace devhost {
+
+RuntimeFolder::RuntimeFolder() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given != nullptr && given[0] != '\0') {
+        return;
+    }
+    // mkdtemp makes it readable by its owner only, as the toolkit wants.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/devhost-runtime-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    made = QFile::decodeName(pattern);
+    ::setenv("XDG_RUNTIME_DIR", pattern.constData(), 1);
+}
+
+RuntimeFolder::~RuntimeFolder() {
+    if (!made.isEmpty()) {
+        QDir(made).removeRecursively();
+    }
+}
+
+}  // namespace devhost

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace devhost {
+
+// SIGINT and SIGTERM ask the host to stop, at any moment of the run: the
+// handler only notes the request (and writes to a pipe the event loop
+// watches); each step of the run checks it and ends the run in order, the
+// plug-in released and nothing left behind. Called first thing in main, so
+// that no moment of the run is left to the default action; the two signals
+// are unblocked too, so one already pending when the program started is
+// taken as well. A second signal ends the process at once, for a plug-in
+// stuck in its own code.
+void catchStopSignals();
+
+// True once SIGINT or SIGTERM came.
+bool stopRequested();
+
+// Makes a stop request, already made or still to come, end the running event
+// loop. Needs the application object.
+void quitEventLoopOnStop();
+
+}  // namespace devhost

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <QString>
+
+struct AVFormatContext;
+struct AVIOContext;
+
+namespace devhost {
+
+class SourceBytes;
+
+// One media source opened with the media library (FFmpeg's libavformat) for
+// probing, under the host's limits. The library reads the source only
+// through the host's bytes (a custom I/O context over the descriptor the
+// host opened, or over memory), never by name: a name such as "pipe:0" or
+// "file:fifo" is just a file name. A demuxer that would open further files
+// (a playlist, a concatenation script) is refused, and any nested open is
+// refused too. Reading is bounded in bytes and in time.
+class MediaInput {
+public:
+    // What a probe may read: bytes looked at to recognise the format and to
+    // find the streams, bytes read in all (beyond them the source is treated
+    // as ended), and the time it may take.
+    static constexpr std::int64_t kProbeBytes = 4 * 1024 * 1024;
+    static constexpr std::int64_t kReadBytes = 32 * 1024 * 1024;
+    static constexpr std::chrono::seconds kTimeAllowed{5};
+    // The largest picture a decoder may make while the streams are found:
+    // 8192 x 8192 pixels, above 8K video.
+    static constexpr std::int64_t kLargestPicture = 8192LL * 8192;
+
+    // Opens `source` and reads its streams. `name` is the file's name, used
+    // only as a hint to recognise formats by their suffix. Null with `error`
+    // set to one line when it cannot.
+    static std::unique_ptr<MediaInput> open(const SourceBytes& source, const QString& name,
+                                            QString& error);
+
+    ~MediaInput();
+    MediaInput(const MediaInput&) = delete;
+    MediaInput& operator=(const MediaInput&) = delete;
+
+    AVFormatContext* format() const { return context; }
+
+    // The state the library's callbacks see; public for them only.
+    struct Reading {
+        const SourceBytes* source = nullptr;
+        std::int64_t position = 0;
+        std::int64_t delivered = 0;
+        std::chrono::steady_clock::time_point deadline;
+        bool budgetSpent = false;
+        bool timedOut = false;
+        bool stopped = false;
+        bool nestedOpenRefused = false;
+    };
+
+private:
+    MediaInput() = default;
+    QString limitReached() const;
+
+    Reading reading;
+    AVIOContext* io = nullptr;
+    AVFormatContext* context = nullptr;
+};
+
+}  // namespace devhost

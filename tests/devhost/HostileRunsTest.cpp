@@ -1,0 +1,414 @@
+// The devhost program on hostile command lines, sources, plug-in libraries
+// and output targets: each run ends within seconds, in bounded memory, with
+// its status and exactly one line on stderr (none when it went well).
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "devhost/tools/MediaWriter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DevhostRun.h"
+
+using testsupport::caseName;
+using testsupport::DevhostLaunch;
+using testsupport::DevhostRun;
+
+namespace {
+
+// Far above what a run needs, far below what the unbounded runs took.
+constexpr long kMemoryLimitKb = 1024 * 1024;
+constexpr int kTimeoutMs = 20000;
+
+QTemporaryDir* folder = nullptr;
+
+void writeText(const QString& name, const QByteArray& text) {
+    QFile file(folder->filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// The first `head` bytes of `source` followed by zeros up to `size` bytes,
+// which take no room on disk.
+void headThenZeros(const QString& source, const QString& name, qint64 head, qint64 size) {
+    QFile in(folder->filePath(source));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(folder->filePath(name));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.read(head));
+    ASSERT_TRUE(out.resize(size));
+}
+
+void makeFixtures() {
+    using devhost::MediaRecipe;
+    std::string error;
+    const auto media = [&](const char* name, const MediaRecipe& recipe) {
+        ASSERT_TRUE(devhost::writeMedia(folder->filePath(name).toStdString(), recipe, error))
+            << error;
+    };
+    media("sample.avi", {"avi", MediaRecipe::Video{"mpeg4", "XVID"}, MediaRecipe::Audio{}});
+    media("sample.ts", {"mpegts", MediaRecipe::Video{"mpeg4", ""}, MediaRecipe::Audio{}});
+    ASSERT_EQ(::mkfifo(folder->filePath("fifo").toLocal8Bit().constData(), 0600), 0);
+    // Names the media library would take for URLs.
+    ASSERT_TRUE(QFile::copy(folder->filePath("sample.avi"), folder->filePath("file:fifo")));
+    ASSERT_TRUE(QFile::copy(folder->filePath("sample.avi"), folder->filePath("pipe:0")));
+    writeText("fifo.m3u8",
+              "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfifo\n#EXT-X-ENDLIST\n");
+    writeText("self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n");
+    writeText("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nsample.avi\n");
+    writeText("playlist.txt", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nplaylist.txt\n");
+    writeText("fifo.ffconcat", "ffconcat version 1.0\nfile fifo\nfile sample.avi\n");
+    // Cut inside the headers, and after them (the AVI's data starts at about
+    // 10 KB).
+    headThenZeros("sample.avi", "header-cut-zeros.avi", 4096, 256LL << 20);
+    headThenZeros("sample.avi", "zeros-256m.avi", 16384, 256LL << 20);
+    headThenZeros("sample.avi", "zeros-2g.avi", 16384, 2LL << 30);
+    headThenZeros("sample.ts", "zeros-256m.ts", 4096, 256LL << 20);
+    ASSERT_TRUE(QFile::copy(FILEINFO_NULL_PLUGIN_MODULE, folder->filePath("libnull.so")));
+    ASSERT_TRUE(QDir(folder->path()).mkdir("folder"));
+}
+
+// Made on first use: each case runs in a process of its own.
+QString fixtures() {
+    if (folder == nullptr) {
+        folder = new QTemporaryDir;
+        makeFixtures();
+    }
+    return folder->path();
+}
+
+struct FixturesRemover {
+    ~FixturesRemover() { delete folder; }
+} remover;
+
+QString module(const char* kind) {
+    return QString(FILEINFO_HOSTILE_MODULES) + "/libhostile_" + kind + "_module.so";
+}
+
+struct HostileCase {
+    HostileCase(const char* name, QStringList arguments, int status, const char* error,
+                const char* output, QStringList environment = {})
+        : name(name),
+          arguments(std::move(arguments)),
+          status(status),
+          error(error),
+          output(output),
+          environment(std::move(environment)) {}
+
+    const char* name;
+    QStringList arguments;  // "$DIR" stands for the fixtures' folder
+    int status;
+    const char* error;   // in the one line on stderr; null: nothing on stderr
+    const char* output;  // in stdout; null: nothing on stdout
+    QStringList environment;
+};
+
+class HostileRuns : public testing::TestWithParam<HostileCase> {};
+
+}  // namespace
+
+TEST_P(HostileRuns, EndInTimeWithTheirStatusAndOneLine) {
+    const HostileCase& c = GetParam();
+    DevhostLaunch launch;
+    for (QString argument : c.arguments) {
+        launch.arguments << argument.replace("$DIR", fixtures());
+    }
+    launch.workingDirectory = fixtures();
+    launch.environment = c.environment;
+    launch.timeoutMs = kTimeoutMs;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    // Shown in the test's XML report, for a look at what each run costs.
+    RecordProperty("milliseconds", static_cast<int>(run.seconds * 1000));
+    RecordProperty("peak_rss_kb", static_cast<int>(run.peakRssKb));
+
+    ASSERT_FALSE(run.hung) << c.name << ": still running after " << kTimeoutMs << " ms";
+    ASSERT_EQ(run.killedBy, 0) << c.name << ": " << run.errors.toStdString();
+    EXPECT_EQ(run.exitCode, c.status) << c.name << ": " << run.errors.toStdString();
+    if (c.error != nullptr) {
+        EXPECT_EQ(run.errorLines(), 1) << c.name << ": " << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.startsWith("devhost: ")) << c.name;
+        EXPECT_TRUE(run.errors.contains(QString::fromUtf8(c.error).replace("$DIR", fixtures())))
+            << c.name << ": " << run.errors.toStdString();
+    } else {
+        EXPECT_EQ(run.errors.toStdString(), "") << c.name;
+    }
+    if (c.output != nullptr) {
+        EXPECT_TRUE(run.output.contains(QString::fromUtf8(c.output)))
+            << c.name << ": " << run.output.toStdString();
+    } else {
+        EXPECT_EQ(run.output.toStdString(), "") << c.name;
+    }
+    EXPECT_LT(run.peakRssKb, kMemoryLimitKb) << c.name;
+}
+
+const QStringList kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, HostileRuns,
+    testing::Values(
+        HostileCase{"help without a display", {"--help"}, 0, nullptr, "Usage:", kNoDisplay},
+        HostileCase{"short help without a display", {"-h"}, 0, nullptr, "--screenshot", kNoDisplay},
+        HostileCase{"all the help without a display",
+                    {"--help-all"},
+                    0,
+                    nullptr,
+                    "QT_QPA_PLATFORM",
+                    kNoDisplay},
+        HostileCase{"version without a display", {"--version"}, 0, nullptr, "devhost ", kNoDisplay},
+        HostileCase{"the help names both kinds of source and the default library",
+                    {"--help"},
+                    0,
+                    nullptr,
+                    "A media file or a scenario file"},
+        HostileCase{"window without a display", {}, 2, "there is no display", nullptr, kNoDisplay},
+        HostileCase{"unknown option", {"--colour"}, 2, "Unknown option 'colour'", nullptr},
+        HostileCase{"missing value",
+                    {"--print", "--library"},
+                    2,
+                    "Missing value after '--library'",
+                    nullptr},
+        HostileCase{
+            "value for a flag", {"--print=x"}, 2, "Unexpected value after '--print'", nullptr},
+        HostileCase{"two outputs on stdout",
+                    {"--print", "--json"},
+                    2,
+                    "--print and --json cannot be used together",
+                    nullptr},
+        HostileCase{"two sources", {"--print", "a.avi", "b.avi"}, 2, "one source at most", nullptr},
+        HostileCase{
+            "empty library", {"--print", "--library="}, 2, "--library needs a value", nullptr},
+        HostileCase{
+            "newline in an option", {"--pr\nint"}, 2, "Unknown option 'pr\\u000aint'", nullptr},
+        HostileCase{"newline in the source",
+                    {"--print", "$DIR/a\nb.avi"},
+                    2,
+                    "$DIR/a\\u000ab.avi: no such file",
+                    nullptr},
+        HostileCase{"newline in the library",
+                    {"--print", "--library", "$DIR/a\nb.so"},
+                    1,
+                    "'$DIR/a\\u000ab.so' does not exist",
+                    nullptr},
+        HostileCase{"newline in the screenshot",
+                    {"--screenshot", "$DIR/no\nfolder/a.png"},
+                    2,
+                    "$DIR/no\\u000afolder/a.png': its folder does not exist",
+                    nullptr},
+        HostileCase{"a folder in the language",
+                    {"--print", "--lang", "../../de"},
+                    2,
+                    "--lang '../../de' is not a language code",
+                    nullptr},
+        HostileCase{"newline in the language",
+                    {"--print", "--lang", "d\ne"},
+                    2,
+                    "--lang 'd\\u000ae' is not a language code",
+                    nullptr}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HostileRuns,
+    testing::Values(HostileCase{"a file named like a URL to a FIFO beside it",
+                                {"--print", "file:fifo"},
+                                0,
+                                nullptr,
+                                "Video Format: XviD Mpeg-4 Video"},
+                    HostileCase{"a file named like the URL of stdin",
+                                {"--print", "pipe:0"},
+                                0,
+                                nullptr,
+                                "Audio Decoder: MP2 (MPEG audio layer 2)"},
+                    HostileCase{
+                        "a FIFO", {"--print", "fifo"}, 2, "fifo: is not a regular file", nullptr},
+                    HostileCase{"a playlist naming a FIFO",
+                                {"--print", "fifo.m3u8"},
+                                2,
+                                "is a playlist or script naming other files",
+                                nullptr},
+                    HostileCase{"a playlist whose variant is itself",
+                                {"--print", "self.m3u8"},
+                                2,
+                                "is a playlist or script naming other files",
+                                nullptr},
+                    HostileCase{"a live playlist without an end",
+                                {"--print", "live.m3u8"},
+                                2,
+                                "is a playlist or script naming other files",
+                                nullptr},
+                    HostileCase{"a playlist without its suffix",
+                                {"--print", "playlist.txt"},
+                                2,
+                                "playlist.txt: ",
+                                nullptr},
+                    HostileCase{"a concatenation script",
+                                {"--print", "fifo.ffconcat"},
+                                2,
+                                "is a playlist or script naming other files",
+                                nullptr},
+                    HostileCase{"part of an AVI header and 256 MB of zeros",
+                                {"--print", "header-cut-zeros.avi"},
+                                2,
+                                "header-cut-zeros.avi: was not understood within the first 32 MiB",
+                                nullptr},
+                    HostileCase{"an AVI header and 256 MB of zeros",
+                                {"--print", "zeros-256m.avi"},
+                                0,
+                                nullptr,
+                                "Video Format: XviD Mpeg-4 Video"},
+                    HostileCase{"an AVI header and 2 GB of zeros",
+                                {"--print", "zeros-2g.avi"},
+                                0,
+                                nullptr,
+                                "Video Format: XviD Mpeg-4 Video"},
+                    HostileCase{"an MPEG-TS start and 256 MB of zeros",
+                                {"--print", "zeros-256m.ts"},
+                                0,
+                                nullptr,
+                                "Video Decoder: MPEG-4 part 2"},
+                    HostileCase{"MP2 in MPEG-TS",
+                                {"--print", "sample.ts"},
+                                0,
+                                nullptr,
+                                "Audio Format: MPEG-1 Layer-2 Audio (mp2) (Tag 80)\n"}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Libraries, HostileRuns,
+    testing::Values(
+        HostileCase{"an entry point that throws",
+                    {"--print", "--library", module("entry")},
+                    1,
+                    "exception from _getPlugin: the entry point gives up",
+                    nullptr},
+        HostileCase{"queryInterface that throws",
+                    {"--print", "--library", module("query")},
+                    1,
+                    "exception from queryInterface: no interfaces today",
+                    nullptr},
+        HostileCase{"getWidget that throws",
+                    {"--print", "--library", module("widget")},
+                    1,
+                    "exception from getWidget: no window either",
+                    nullptr},
+        HostileCase{"release that throws",
+                    {"--json", "--library", module("release")},
+                    1,
+                    "exception from release: will not go quietly",
+                    "{"},
+        HostileCase{"painting that throws",
+                    {"--screenshot", "$DIR/p.png", "--library", module("paint")},
+                    1,
+                    "exception from one of its event handlers or queued slots: cannot paint",
+                    nullptr},
+        HostileCase{"a slot the hub invokes that throws",
+                    {"--print", "--library", module("slot")},
+                    1,
+                    "exception from a slot the hub invoked: cannot follow",
+                    nullptr},
+        HostileCase{"a queued slot that throws",
+                    {"--print", "--library", module("queued_slot")},
+                    1,
+                    "exception from one of its event handlers or queued slots: cannot follow",
+                    nullptr},
+        HostileCase{"an entry point that makes its own record",
+                    {"--print", "--library", module("recursion")},
+                    1,
+                    "inside their own making, more than 8 deep",
+                    nullptr},
+        HostileCase{"an entry point exported as data",
+                    {"--print", "--library", module("data_entry")},
+                    1,
+                    "its _getPlugin is not code",
+                    nullptr},
+        HostileCase{"a bare name is the file in this folder",
+                    {"--print", "--library", "libnull.so"},
+                    1,
+                    "_getPlugin of 'libnull.so' made no plug-in",
+                    nullptr},
+        HostileCase{"a bare name is never searched for",
+                    {"--print", "--library", "libc.so.6"},
+                    1,
+                    "'libc.so.6' does not exist",
+                    nullptr},
+        HostileCase{
+            "a FIFO", {"--print", "--library", "fifo"}, 1, "'fifo' is not a regular file", nullptr},
+        HostileCase{"a directory",
+                    {"--print", "--library", "folder"},
+                    1,
+                    "'folder' is a directory",
+                    nullptr},
+        HostileCase{"a device",
+                    {"--print", "--library", "/dev/zero"},
+                    1,
+                    "'/dev/zero' is not a regular file",
+                    nullptr}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Screenshots, HostileRuns,
+    testing::Values(
+        HostileCase{
+            "a FIFO", {"--screenshot", "fifo"}, 2, "'fifo': is not a regular file", nullptr},
+        HostileCase{"a full device",
+                    {"--screenshot", "/dev/full"},
+                    2,
+                    "'/dev/full': is not a regular file",
+                    nullptr},
+        HostileCase{
+            "a directory", {"--screenshot", "folder"}, 2, "'folder': is a directory", nullptr},
+        HostileCase{"a suffix that names no picture format",
+                    {"--screenshot", "window.xyz"},
+                    2,
+                    "'window.xyz': its suffix names no picture format",
+                    nullptr},
+        HostileCase{"no suffix",
+                    {"--screenshot", "window"},
+                    2,
+                    "'window': its suffix names no picture format",
+                    nullptr},
+        HostileCase{"a picture format other than PNG",
+                    {"--screenshot", "$DIR/window.bmp"},
+                    0,
+                    nullptr,
+                    nullptr}),
+    caseName<HostileCase>);
+
+// A write that fails half-way, as on a full disk: one line, status 2, and no
+// part of a picture left behind.
+TEST(HostileScreenshots, AFailedWriteLeavesNothing) {
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    const QString file = directory.filePath("window.png");
+    DevhostLaunch launch;
+    launch.arguments = QStringList{"--screenshot", file};
+    launch.fileSizeLimit = 100;
+    launch.timeoutMs = kTimeoutMs;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    EXPECT_EQ(
+        run.errors.toStdString(),
+        ("devhost: cannot write the screenshot to '" + file + "': File too large\n").toStdString());
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+// Rows written to a full device: one line and status 2, not silence.
+TEST(HostileOutputs, RowsThatCannotBeWritten) {
+    for (const char* option : {"--print", "--json"}) {
+        DevhostLaunch launch;
+        launch.arguments = QStringList{option};
+        launch.outputFile = "/dev/full";
+        launch.timeoutMs = kTimeoutMs;
+        const DevhostRun run = testsupport::runDevhost(launch);
+        ASSERT_FALSE(run.hung) << option;
+        EXPECT_EQ(run.exitCode, 2) << option;
+        EXPECT_EQ(run.errors.toStdString(),
+                  "devhost: cannot write the rows to stdout: No space left on device\n")
+            << option;
+    }
+}
