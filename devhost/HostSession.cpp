@@ -18,29 +18,46 @@ namespace devhost {
 
 namespace {
 
+// Tells the listeners of a call the host made into a plug-in object.
+void reportCall(HostEvents& events, const void* object, const std::string& call, int count) {
+    if (events.active()) {
+        events.report({HostEvent::PluginCall, object, call, count});
+    }
+}
+
 // The window of the plug-in's menu interface, or null with `fault` set when
 // the plug-in threw on the way.
-QWidget* menuWindowOf(Quarn::Plugin& plugin, std::string& fault) {
+QWidget* menuWindowOf(Quarn::Plugin& plugin, HostEvents& events, std::string& fault) {
     void* menu = nullptr;
     std::int32_t status = 0;
-    if (!guardPluginCall("queryInterface", fault,
-                         [&] {
-                             status = plugin.queryInterface(
-                                 Quarn::String(Vantrel::InterfaceNames::Menu), &menu);
-                         }) ||
-        status != 0 || menu == nullptr) {
+    const bool answered = guardPluginCall("queryInterface", fault, [&] {
+        status = plugin.queryInterface(Quarn::String(Vantrel::InterfaceNames::Menu), &menu);
+    });
+    reportCall(events, &plugin,
+               std::string("queryInterface(") + Vantrel::InterfaceNames::Menu +
+                   ") = " + std::to_string(status),
+               plugin.getRefCount());
+    if (!answered || status != 0 || menu == nullptr) {
         return nullptr;
     }
     QWidget* window = nullptr;
     guardPluginCall("getWidget", fault,
                     [&] { window = static_cast<Vantrel::MenuInterface*>(menu)->getWidget(); });
+    reportCall(events, &plugin,
+               std::string("getWidget = ") +
+                   (window != nullptr ? "the window \"" + window->windowTitle().toStdString() + "\""
+                                      : "null"),
+               plugin.getRefCount());
     return window;
 }
 
 // Gives back one reference on `object`; false with `fault` set when the
 // plug-in threw.
-bool release(Quarn::Plugin* object, std::string& fault) {
-    return guardPluginCall("release", fault, [object] { object->release(); });
+bool release(Quarn::Plugin* object, HostEvents& events, std::string& fault) {
+    std::int32_t count = 0;
+    const bool released = guardPluginCall("release", fault, [&] { count = object->release(); });
+    reportCall(events, object, "release = " + std::to_string(count), count);
+    return released;
 }
 
 }  // namespace
@@ -64,8 +81,14 @@ bool HostSession::start() {
         [model = std::shared_ptr<const PlayerModel>(model)](Quarn::PluginContext* context) {
             return new PlayerPlugin(context, model);
         });
-    Quarn::PluginInfo* libraryRecord = pluginContext.registerPlugin(
-        {Menu}, [this](Quarn::PluginContext* context) { return library.createPlugin(context); });
+    Quarn::PluginInfo* libraryRecord =
+        pluginContext.registerPlugin({Menu}, [this](Quarn::PluginContext* context) {
+            Quarn::Plugin* made = library.createPlugin(context);
+            reportCall(pluginContext.events(), made,
+                       made != nullptr ? "_getPlugin = a plug-in object" : "_getPlugin = null",
+                       made != nullptr ? made->getRefCount() : -1);
+            return made;
+        });
 
     // The player runs before any other plug-in is loaded.
     if (pluginContext.createPlugin(playerRecord, &playerObject) != 0) {
@@ -82,7 +105,7 @@ bool HostSession::start() {
         return false;
     }
     std::string fault;
-    pluginWindow = menuWindowOf(*pluginObject, fault);
+    pluginWindow = menuWindowOf(*pluginObject, pluginContext.events(), fault);
     if (pluginWindow == nullptr) {
         error = !fault.empty()
                     ? fault
@@ -92,7 +115,27 @@ bool HostSession::start() {
     return true;
 }
 
+void HostSession::reportPublication(const QString& topic) {
+    HostEvents& events = pluginContext.events();
+    const std::vector<Vantrel::PubSubHub::Subscriber> subscribers =
+        Vantrel::PubSubHub::subscribersOf(topic);
+    events.report({HostEvent::Publication, nullptr,
+                   "publish(" + topic.toStdString() + ") to " + std::to_string(subscribers.size()) +
+                       " subscriber(s)"});
+    for (const Vantrel::PubSubHub::Subscriber& subscriber : subscribers) {
+        // The member as the toolkit's SLOT() writes it: a code digit first.
+        const QByteArray member = subscriber.member.mid(1);
+        events.report({HostEvent::Delivery, nullptr,
+                       "deliver " + topic.toStdString() + " to " +
+                           subscriber.receiver->metaObject()->className() +
+                           "::" + member.toStdString()});
+    }
+}
+
 int HostSession::publish(const QString& topic) {
+    if (pluginContext.events().active()) {
+        reportPublication(topic);
+    }
     int invoked = 0;
     std::string fault;
     if (!guardPluginCall("a slot the hub invoked", fault,
@@ -137,7 +180,7 @@ bool HostSession::stop() {
         QApplication::processEvents();
         const void* address = pluginObject;
         std::string fault;
-        const bool released = release(pluginObject, fault);
+        const bool released = release(pluginObject, &pluginContext.events(), fault);
         pluginObject = nullptr;
         if (!released) {
             error = fault;
@@ -152,7 +195,7 @@ bool HostSession::stop() {
     if (playerObject != nullptr) {
         const void* address = playerObject;
         std::string fault;
-        const bool released = release(playerObject, fault);
+        const bool released = release(playerObject, nullptr, fault);
         playerObject = nullptr;
         if (!released) {
             error = fault;

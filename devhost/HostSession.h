@@ -61,6 +61,10 @@ public:
     const std::string& errorString() const { return error; }
 
 private:
+    // Tells the context's listeners of a publication and of each delivery
+    // it will make, in order.
+    void reportPublication(const QString& topic);
+
     DevPluginContext pluginContext;
     PluginLibrary library;
     std::shared_ptr<PlayerModel> model;

@@ -34,6 +34,14 @@ public:
         Qt::ConnectionType type;
     };
     static std::vector<Subscription> subscriptionsOf(const QObject* receiver);
+
+    // The host's view of whom a publication of `topic` reaches now: each
+    // live receiver with its member, in the order they are invoked.
+    struct Subscriber {
+        const QObject* receiver;
+        QByteArray member;
+    };
+    static std::vector<Subscriber> subscribersOf(const QString& topic);
 };
 
 }  // namespace Vantrel

@@ -10,6 +10,9 @@
 namespace devhost {
 
 DevPluginContext::~DevPluginContext() {
+    for (Quarn::Plugin* tombstone : tombstones) {
+        delete tombstone;
+    }
     for (Record& record : records) {
         Quarn::clearDestroyingValues(record.info->interfaceNames);
     }
@@ -32,6 +35,17 @@ Quarn::PluginInfo* DevPluginContext::registerPlugin(const std::vector<std::strin
 }
 
 std::int32_t DevPluginContext::createPlugin(Quarn::PluginInfo* info, Quarn::Plugin** out) {
+    const std::int32_t status = makePlugin(info, out);
+    if (hostEvents.active()) {
+        Quarn::Plugin* made = status == 0 ? *out : nullptr;
+        hostEvents.report({HostEvent::ContextCall, made,
+                           "createPlugin(" + describe(info) + ") = " + std::to_string(status),
+                           made != nullptr ? made->getRefCount() : -1});
+    }
+    return status;
+}
+
+std::int32_t DevPluginContext::makePlugin(Quarn::PluginInfo* info, Quarn::Plugin** out) {
     if (out == nullptr) {
         return 1;
     }
@@ -68,14 +82,39 @@ std::int32_t DevPluginContext::createPlugin(Quarn::PluginInfo* info, Quarn::Plug
 
 std::int32_t DevPluginContext::pluginAboutToBeDeleted(Quarn::Plugin* plugin) {
     received.push_back({Notification::AboutToBeDeleted, plugin});
-    boost::lock_guard<boost::recursive_mutex> guard(pluginLock);
-    Quarn::removeFromList(livePlugins, plugin);
+    {
+        boost::lock_guard<boost::recursive_mutex> guard(pluginLock);
+        Quarn::removeFromList(livePlugins, plugin);
+    }
+    if (hostEvents.active()) {
+        hostEvents.report({HostEvent::ContextCall, plugin, "pluginAboutToBeDeleted", 0});
+    }
     return 0;
 }
 
 std::int32_t DevPluginContext::pluginDeleted(Quarn::Plugin* plugin) {
     received.push_back({Notification::Deleted, plugin});
+    if (hostEvents.active()) {
+        hostEvents.report({HostEvent::ContextCall, plugin, "pluginDeleted", -1});
+    }
     return 0;
+}
+
+void DevPluginContext::buryTombstone(Quarn::Plugin* tombstone) {
+    tombstones.push_back(tombstone);
+}
+
+std::string DevPluginContext::describe(const Quarn::PluginInfo* info) const {
+    std::string names;
+    for (const Record& record : records) {
+        if (record.info.get() != info) {
+            continue;
+        }
+        for (auto* node = info->interfaceNames.head; node != nullptr; node = node->next) {
+            names += (names.empty() ? "" : ", ") + node->value.toStdString();
+        }
+    }
+    return names;
 }
 
 bool DevPluginContext::wasDeleted(const void* plugin) const {

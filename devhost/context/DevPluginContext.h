@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devhost/HostEvents.h"
 #include "host/PluginContext.h"
 
 namespace devhost {
@@ -64,7 +65,22 @@ public:
     // True while `plugin` is on the live list.
     bool isLive(const Quarn::Plugin* plugin) const;
 
+    // Whether the host's players, at their last release, stay in memory as
+    // tombstones that report every later call rather than being freed (the
+    // validation keeps them); the context frees them when it ends.
+    void keepTombstones() { keepingTombstones = true; }
+    bool keepsTombstones() const { return keepingTombstones; }
+    void buryTombstone(Quarn::Plugin* tombstone);
+
+    // Where the context, the host's player and the session report the calls
+    // they see between the plug-ins and the host.
+    HostEvents& events() { return hostEvents; }
+    // The interfaces `info` offers, as "A, B"; empty for an unknown record.
+    std::string describe(const Quarn::PluginInfo* info) const;
+
 private:
+    std::int32_t makePlugin(Quarn::PluginInfo* info, Quarn::Plugin** out);
+
     struct Record {
         std::unique_ptr<Quarn::PluginInfo> info;
         Factory factory;
@@ -74,6 +90,9 @@ private:
     std::vector<Notification> received;
     int creationDepth = 0;
     bool tooDeep = false;
+    HostEvents hostEvents;
+    bool keepingTombstones = false;
+    std::vector<Quarn::Plugin*> tombstones;
 };
 
 }  // namespace devhost

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "devhost/HostEvents.h"
 #include "devhost/player/PlayerModel.h"
 #include "host/PlaybackInterfaces.h"
 #include "plugin/Plugin.h"
 
 namespace devhost {
 
+class DevPluginContext;
+
 // The development host's player plug-in: it serves PlaybackServices and
 // AdvancedPlayback, and BasicPlayback through the same object, answering
-// from a player model that the host may change between messages.
+// from a player model that the host may change between messages. Made for
+// the development host's context, it reports every call it receives, with
+// its answer, to the context's listeners.
 class PlayerPlugin : public Quarn::Plugin,
                      public Vantrel::PlaybackServices,
                      public Vantrel::AdvancedPlayback,
@@ -18,6 +24,12 @@ class PlayerPlugin : public Quarn::Plugin,
 public:
     PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model);
 
+    std::int32_t retain() override;
+    // With tombstones kept, the last release tells the context as usual but
+    // leaves the object in memory, answering nothing and reporting every
+    // call made to it; it is freed with the context's own end.
+    std::int32_t release() override;
+    Quarn::PluginInfo* getPluginInfo() override;
     std::int32_t queryInterface(const Quarn::String& id, void** out) override;
 
     // PlaybackServices: how often it was asked, as this player's own value.
@@ -35,11 +47,28 @@ public:
     std::int32_t getAudioRendererName(Quarn::String* out) override;
     std::int32_t getAudioDecoderName(std::uint64_t stream, Quarn::String* out) override;
 
+    // Whether the last release left this player in memory as a tombstone.
+    bool isTombstone() const { return tombstone; }
+
 private:
+    std::int32_t findInterface(const Quarn::String& id, void** out);
     const PlayerStream* findStream(std::uint64_t id) const;
 
+    // Tells the listeners of `call` (made only when someone listens), after
+    // it was answered; a call to a tombstone is told as such and answered
+    // with nothing.
+    template <typename Describe>
+    void report(Describe describe) const {
+        if (events != nullptr && events->active()) {
+            events->report({HostEvent::PlayerCall, this, describe(), refCount, tombstone});
+        }
+    }
+
     std::shared_ptr<const PlayerModel> model;
+    DevPluginContext* const hostContext;
+    HostEvents* const events;
     std::int64_t servicesCalls = 0;
+    bool tombstone = false;
 };
 
 }  // namespace devhost

@@ -64,6 +64,16 @@ std::vector<PubSubHub::Subscription> PubSubHub::subscriptionsOf(const QObject* r
     return found;
 }
 
+std::vector<PubSubHub::Subscriber> PubSubHub::subscribersOf(const QString& topic) {
+    std::vector<Subscriber> found;
+    for (const Record& record : history()) {
+        if (record.subscription.topic == topic) {
+            found.push_back({record.receiver.data(), record.subscription.member});
+        }
+    }
+    return found;
+}
+
 int PubSubHub::publish(const QString& topic) {
     const auto found = topics().find(topic);
     if (found == topics().end()) {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace devhost {
+
+// One call between the plug-in and the host, as the host sees it: what was
+// called, with its arguments and answer written out, and the reference
+// count of the plug-in object it concerns right after it (-1 where there is
+// none to tell).
+struct HostEvent {
+    enum Kind {
+        ContextCall,  // the context was asked: createPlugin, the notifications
+        PluginCall,   // a plug-in object was called: the entry point,
+                      // queryInterface, retain, release, getPluginInfo, getWidget
+        PlayerCall,   // an operation of the host's player, with its answer
+        Publication,  // the host publishes a topic
+        Delivery,     // the hub invokes a subscriber of a topic
+    };
+    Kind kind;
+    // The plug-in object the call concerns, or null: an identity only, it
+    // may be gone by the time a listener looks.
+    const void* object;
+    std::string call;
+    int count = -1;
+    // A call into a plug-in object after its last release (one the host
+    // keeps as a tombstone, so that such a call is reported, not a crash).
+    bool afterLastRelease = false;
+};
+
+// Where the host's parts report the calls they see. Listeners (the trace,
+// the contract monitors) are told of each, in order. With none listening a
+// report costs one test, so callers check active() before writing a call
+// out.
+class HostEvents {
+public:
+    using Listener = std::function<void(const HostEvent&)>;
+
+    void listen(Listener listener) { listeners.push_back(std::move(listener)); }
+    bool active() const { return !listeners.empty(); }
+    void report(const HostEvent& event) const {
+        for (const Listener& listener : listeners) {
+            listener(event);
+        }
+    }
+
+private:
+    std::vector<Listener> listeners;
+};
+
+}  // namespace devhost
