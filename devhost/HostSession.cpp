@@ -52,11 +52,14 @@ QWidget* menuWindowOf(Quarn::Plugin& plugin, HostEvents& events, std::string& fa
 }
 
 // Gives back one reference on `object`; false with `fault` set when the
-// plug-in threw.
-bool release(Quarn::Plugin* object, HostEvents& events, std::string& fault) {
+// plug-in threw. The host's player reports its own calls; the plug-in's
+// are reported here.
+bool release(Quarn::Plugin* object, HostEvents* events, std::string& fault) {
     std::int32_t count = 0;
     const bool released = guardPluginCall("release", fault, [&] { count = object->release(); });
-    reportCall(events, object, "release = " + std::to_string(count), count);
+    if (events != nullptr) {
+        reportCall(*events, object, "release = " + std::to_string(count), count);
+    }
     return released;
 }
 
