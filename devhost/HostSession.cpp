@@ -107,6 +107,7 @@ bool HostSession::start() {
         pluginObject = nullptr;
         return false;
     }
+    pluginAddress = pluginObject;
     std::string fault;
     pluginWindow = menuWindowOf(*pluginObject, pluginContext.events(), fault);
     if (pluginWindow == nullptr) {
@@ -155,35 +156,67 @@ int HostSession::publish(const QString& topic) {
 
 bool HostSession::playMessages(const std::vector<ScenarioMessage>& messages) {
     for (const ScenarioMessage& message : messages) {
-        if (stopRequested()) {
-            return false;
-        }
-        message.change.applyTo(*model);
-        if (publish(message.topic) < 0) {
-            return false;
-        }
-        QApplication::processEvents();
-        if (!firstPluginFault().empty()) {
-            error = firstPluginFault();
+        if (!playStep(message)) {
             return false;
         }
     }
     return !stopRequested();
 }
 
+bool HostSession::playStep(const ScenarioMessage& step) {
+    if (stopRequested()) {
+        return false;
+    }
+    switch (step.action) {
+        case ScenarioMessage::Publish:
+            step.change.applyTo(*model);
+            if (publish(step.topic) < 0) {
+                return false;
+            }
+            break;
+        case ScenarioMessage::CloseWindow:
+            if (pluginWindow != nullptr) {
+                pluginWindow->close();
+            }
+            break;
+        case ScenarioMessage::ReleaseCreator:
+            if (pluginObject != nullptr) {
+                std::string fault;
+                const bool released = release(pluginObject, &pluginContext.events(), fault);
+                pluginObject = nullptr;
+                if (!released) {
+                    error = fault;
+                    notePluginFault(fault);
+                    return false;
+                }
+            }
+            break;
+    }
+    // What the step queued (a close queues the window's give-back).
+    QApplication::processEvents();
+    QApplication::sendPostedEvents();
+    if (!firstPluginFault().empty()) {
+        error = firstPluginFault();
+        return false;
+    }
+    return true;
+}
+
 bool HostSession::stop() {
     bool clean = true;
-    if (pluginObject != nullptr) {
+    if (pluginAddress != nullptr) {
         if (pluginWindow != nullptr) {
             pluginWindow->close();
-            pluginWindow = nullptr;
         }
         // Closing queued the release of the window's own reference.
         QApplication::sendPostedEvents();
         QApplication::processEvents();
-        const void* address = pluginObject;
+        const void* address = pluginAddress;
+        pluginAddress = nullptr;
         std::string fault;
-        const bool released = release(pluginObject, &pluginContext.events(), fault);
+        // The creator's reference, unless a scenario gave it back already.
+        const bool released =
+            pluginObject == nullptr || release(pluginObject, &pluginContext.events(), fault);
         pluginObject = nullptr;
         if (!released) {
             error = fault;

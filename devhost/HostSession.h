@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include "devhost/PluginLibrary.h"
 #include "devhost/context/DevPluginContext.h"
 #include "devhost/player/PlayerModel.h"
 #include "devhost/player/Scenario.h"
-
-class QWidget;
 
 namespace Quarn {
 class Plugin;
@@ -45,16 +45,25 @@ public:
     // running event loop then ends with status 1).
     int publish(const QString& topic);
 
-    // Applies each message's change to the player's answers and publishes
-    // it, letting the event loop deliver what the plug-in queued in between.
-    // False with errorString() set when the plug-in threw, false with no
-    // error when the host was asked to stop.
+    // Takes each step in turn: a message's change is applied to the
+    // player's answers and the message published; an action closes the
+    // window or gives back the creator's reference. The event loop then
+    // delivers what the plug-in queued. False with errorString() set when
+    // the plug-in threw, false with no error when the host was asked to stop.
     bool playMessages(const std::vector<ScenarioMessage>& messages);
+    bool playStep(const ScenarioMessage& step);
+
+    // Whether the host still holds the creator's reference on the plug-in
+    // object (a scenario may give it back before the end).
+    bool holdsCreatorReference() const { return pluginObject != nullptr; }
+    // The plug-in object's identity, once made: it may be gone.
+    const void* pluginIdentity() const { return pluginAddress; }
 
     // What the player answers from now on.
     PlayerModel& playerModel() { return *model; }
 
-    QWidget* window() const { return pluginWindow; }
+    // Null once the plug-in object, and with it its window, is gone.
+    QWidget* window() const { return pluginWindow.data(); }
     Quarn::Plugin* plugin() const { return pluginObject; }
     Quarn::Plugin* player() const { return playerObject; }
     DevPluginContext& context() { return pluginContext; }
@@ -70,7 +79,8 @@ private:
     std::shared_ptr<PlayerModel> model;
     Quarn::Plugin* playerObject = nullptr;
     Quarn::Plugin* pluginObject = nullptr;
-    QWidget* pluginWindow = nullptr;
+    const void* pluginAddress = nullptr;
+    QPointer<QWidget> pluginWindow;
     std::string error;
 };
 

@@ -12,6 +12,10 @@ const std::string& firstPluginFault() {
     return first;
 }
 
+void forgetPluginFault() {
+    first.clear();
+}
+
 void notePluginFault(const std::string& fault) {
     if (first.empty()) {
         first = fault;

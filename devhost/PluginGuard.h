@@ -11,6 +11,8 @@ namespace devhost {
 // this line.
 const std::string& firstPluginFault();
 void notePluginFault(const std::string& fault);
+// Starts a new run's record: the validation runs several in one process.
+void forgetPluginFault();
 
 // Runs `call`, a call into the plug-in's code. A C++ exception it lets out
 // would end the host through std::terminate; instead it becomes false with

@@ -60,7 +60,7 @@ std::optional<Scenario> loadPlayerSource(const SourceBytes& source, const QStrin
     }
     Scenario scenario;
     scenario.player = std::move(*model);
-    scenario.messages.push_back({"Playback.Playing.New", {}});
+    scenario.messages.push_back(ScenarioMessage::publishing("Playback.Playing.New"));
     return scenario;
 #else
     static_cast<void>(name);

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include "devhost/OneLine.h"
+#include "devhost/RowIds.h"
 #include "devhost/player/SourceFile.h"
 
 namespace devhost {
@@ -123,8 +124,61 @@ const QSet<QString>& playerFields() {
 }
 
 const QSet<QString>& messageFields() {
-    static const QSet<QString> fields = {"topic", "player"};
+    static const QSet<QString> fields = {"topic", "player", "expect"};
     return fields;
+}
+
+const QSet<QString>& actionFields() {
+    static const QSet<QString> fields = {"action", "expect"};
+    return fields;
+}
+
+const QSet<QString>& expectationFields() {
+    static const QSet<QString> fields = [] {
+        QSet<QString> names = {"visible", "title"};
+        for (const char* id : kRowIds) {
+            names.insert(QString::fromLatin1(id));
+        }
+        return names;
+    }();
+    return fields;
+}
+
+Expectation readExpectation(const QJsonValue& value, const Place& where) {
+    const QJsonObject object = asObject(value, where);
+    allowOnly(object, where, expectationFields());
+    Expectation expectation;
+    for (int row = 0; row < static_cast<int>(kRowIds.size()); ++row) {
+        const QJsonValue text = object.value(QLatin1String(kRowIds[row]));
+        if (!text.isUndefined()) {
+            expectation.rows.emplace_back(
+                row, QString::fromStdString(asText(text, where.field(kRowIds[row]))));
+        }
+    }
+    const QJsonValue visible = object.value(QLatin1String("visible"));
+    if (!visible.isUndefined()) {
+        expectation.visible = asBool(visible, where.field("visible"));
+    }
+    const QJsonValue title = object.value(QLatin1String("title"));
+    if (!title.isUndefined()) {
+        expectation.title = QString::fromStdString(asText(title, where.field("title")));
+    }
+    return expectation;
+}
+
+ScenarioMessage readAction(const QJsonObject& object, const Place& where) {
+    allowOnly(object, where, actionFields());
+    const std::string action = asText(object[QLatin1String("action")], where.field("action"));
+    ScenarioMessage step;
+    if (action == "closeWindow") {
+        step.action = ScenarioMessage::CloseWindow;
+    } else if (action == "releaseCreator") {
+        step.action = ScenarioMessage::ReleaseCreator;
+    } else {
+        throw ScenarioError(where.field("action").text(),
+                            "expected \"closeWindow\" or \"releaseCreator\"");
+    }
+    return step;
 }
 
 const QSet<QString>& topLevelFields() {
@@ -206,6 +260,14 @@ ScenarioMessage readMessage(const QJsonValue& value, const Place& where) {
     ScenarioMessage message;
     if (value.isString()) {
         message.topic = value.toString();
+    } else if (value.isObject() && value.toObject().contains(QLatin1String("action"))) {
+        const QJsonObject object = value.toObject();
+        message = readAction(object, where);
+        if (object.contains(QLatin1String("expect"))) {
+            message.expect =
+                readExpectation(object[QLatin1String("expect")], where.field("expect"));
+        }
+        return message;
     } else {
         const QJsonObject object = asObject(value, where);
         allowOnly(object, where, messageFields());
@@ -217,6 +279,10 @@ ScenarioMessage readMessage(const QJsonValue& value, const Place& where) {
         if (object.contains(QLatin1String("player"))) {
             message.change = readPlayer(object[QLatin1String("player")], where.field("player"));
         }
+        if (object.contains(QLatin1String("expect"))) {
+            message.expect =
+                readExpectation(object[QLatin1String("expect")], where.field("expect"));
+        }
     }
     if (message.topic.isEmpty()) {
         throw ScenarioError(where.text(), "the topic is empty");
@@ -225,6 +291,18 @@ ScenarioMessage readMessage(const QJsonValue& value, const Place& where) {
 }
 
 }  // namespace
+
+QString ScenarioMessage::label() const {
+    switch (action) {
+        case CloseWindow:
+            return "closeWindow";
+        case ReleaseCreator:
+            return "releaseCreator";
+        case Publish:
+            break;
+    }
+    return topic;
+}
 
 void PlayerChange::applyTo(PlayerModel& model) const {
     if (videoRendererName) {
@@ -267,7 +345,7 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
                 scenario.messages.push_back(readMessage(messages[i], at.item(i)));
             }
         } else {
-            scenario.messages.push_back({"Playback.Playing.New", {}});
+            scenario.messages.push_back(ScenarioMessage::publishing("Playback.Playing.New"));
         }
         return scenario;
     } catch (const ScenarioError& problem) {

@@ -23,13 +23,40 @@ struct PlayerChange {
     void applyTo(PlayerModel& model) const;
 };
 
+// What the plug-in's window must show after a step: only what is given is
+// checked. Rows are named by their index in the window, top to bottom.
+struct Expectation {
+    std::vector<std::pair<int, QString>> rows;
+    std::optional<bool> visible;
+    std::optional<QString> title;
+};
+
+// One step of a scenario: a playback message the host publishes (after
+// changing the player's answers), or an action of the user or the creator.
 struct ScenarioMessage {
+    enum Action {
+        Publish,
+        CloseWindow,     // the user closes the plug-in's window
+        ReleaseCreator,  // the creator gives back the reference it holds
+    };
     QString topic;
     PlayerChange change;
+    Action action = Publish;
+    std::optional<Expectation> expect;
+
+    // A message that changes nothing before it is published.
+    static ScenarioMessage publishing(const QString& topic) {
+        ScenarioMessage message;
+        message.topic = topic;
+        return message;
+    }
+
+    // How a report names the step: its topic, or its action.
+    QString label() const;
 };
 
 // A scripted run of the player: what it answers at the start and the
-// messages the host publishes, in order.
+// steps the host takes, in order.
 struct Scenario {
     PlayerModel player;
     std::vector<ScenarioMessage> messages;
