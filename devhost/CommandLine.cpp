@@ -59,7 +59,16 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "file.png");
     const QCommandLineOption languageOption(
         "lang", "Show the plug-in's texts in this language (de).", "code");
-    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption});
+    const QCommandLineOption validateOption(
+        "validate",
+        "Check the plug-in against scenario files instead: the sources are scenario files or "
+        "folders of them (*.json); each runs with a fresh plug-in object, its expectations and "
+        "the plug-in's contract are checked, and a line per scenario says PASS or FAIL. Exit "
+        "status 0 when all pass, 1 when any fails.");
+    const QCommandLineOption junitOption(
+        "junit", "With --validate, also write the results as a JUnit XML report.", "file.xml");
+    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption,
+                       validateOption, junitOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -87,7 +96,20 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         return {std::nullopt, kDone};
     }
     const QStringList sources = parser.positionalArguments();
-    if (sources.size() > 1) {
+    if (parser.isSet(validateOption)) {
+        if (sources.isEmpty()) {
+            return refuse("--validate needs scenario files or folders to check");
+        }
+        if (parser.isSet(printOption) || parser.isSet(jsonOption) ||
+            parser.isSet(screenshotOption)) {
+            return refuse(
+                "--validate writes its own results: not with --print, --json or "
+                "--screenshot");
+        }
+    } else if (parser.isSet(junitOption)) {
+        return refuse("--junit writes the results of --validate, which is not given");
+    }
+    if (sources.size() > 1 && !parser.isSet(validateOption)) {
         return refuse("give one source at most, not " + QString::number(sources.size()));
     }
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
@@ -104,8 +126,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     commandLine.print = parser.isSet(printOption);
     commandLine.json = parser.isSet(jsonOption);
     commandLine.screenshot = parser.value(screenshotOption);
+    commandLine.validate = parser.isSet(validateOption);
+    if (commandLine.validate) {
+        commandLine.scenarios = sources;
+        commandLine.source.clear();
+        if (sources.contains(QString())) {
+            return refuse("a scenario is an empty name");
+        }
+    }
+    commandLine.junit = parser.value(junitOption);
     for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
                                         std::pair{&screenshotOption, commandLine.screenshot},
+                                        std::pair{&junitOption, commandLine.junit},
                                         std::pair{&languageOption, commandLine.language}}) {
         if (parser.isSet(*option) && value.isEmpty()) {
             return refuse("--" + option->names().first() + " needs a value, not an empty one");

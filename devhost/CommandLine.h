@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 namespace devhost {
 
@@ -14,9 +15,14 @@ struct CommandLine {
     bool print = false;
     bool json = false;
     QString screenshot;  // empty: none
+    // --validate: the scenario files and folders to check the plug-in with.
+    bool validate = false;
+    QStringList scenarios;
+    QString junit;  // empty: no JUnit report
 
     // Whether the run writes its output and ends, needing no display.
     bool isOutputMode() const { return print || json || !screenshot.isEmpty(); }
+    bool needsDisplay() const { return !isOutputMode() && !validate; }
 };
 
 // Parses the program's arguments without needing a display. Answers the

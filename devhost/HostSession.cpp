@@ -108,6 +108,7 @@ bool HostSession::start() {
         return false;
     }
     pluginAddress = pluginObject;
+    madePlugin = pluginObject;
     std::string fault;
     pluginWindow = menuWindowOf(*pluginObject, pluginContext.events(), fault);
     if (pluginWindow == nullptr) {
@@ -181,9 +182,11 @@ bool HostSession::playStep(const ScenarioMessage& step) {
             break;
         case ScenarioMessage::ReleaseCreator:
             if (pluginObject != nullptr) {
+                // No longer the host's once the release begins: whatever it
+                // sets off sees the host holding nothing.
+                Quarn::Plugin* const creators = std::exchange(pluginObject, nullptr);
                 std::string fault;
-                const bool released = release(pluginObject, &pluginContext.events(), fault);
-                pluginObject = nullptr;
+                const bool released = release(creators, &pluginContext.events(), fault);
                 if (!released) {
                     error = fault;
                     notePluginFault(fault);
@@ -211,13 +214,12 @@ bool HostSession::stop() {
         // Closing queued the release of the window's own reference.
         QApplication::sendPostedEvents();
         QApplication::processEvents();
-        const void* address = pluginAddress;
-        pluginAddress = nullptr;
+        const void* address = std::exchange(pluginAddress, nullptr);
         std::string fault;
         // The creator's reference, unless a scenario gave it back already.
+        Quarn::Plugin* const creators = std::exchange(pluginObject, nullptr);
         const bool released =
-            pluginObject == nullptr || release(pluginObject, &pluginContext.events(), fault);
-        pluginObject = nullptr;
+            creators == nullptr || release(creators, &pluginContext.events(), fault);
         if (!released) {
             error = fault;
             library.keepLoaded();
@@ -229,6 +231,7 @@ bool HostSession::stop() {
         }
     }
     if (playerObject != nullptr) {
+        playerCountAtPluginEnd = playerObject->getRefCount();
         const void* address = playerObject;
         std::string fault;
         const bool released = release(playerObject, nullptr, fault);

@@ -56,8 +56,11 @@ public:
     // Whether the host still holds the creator's reference on the plug-in
     // object (a scenario may give it back before the end).
     bool holdsCreatorReference() const { return pluginObject != nullptr; }
+    // The player's count once stop() had let the plug-in object go, before
+    // the host gave back its own reference (-1: not known).
+    int playerCountAfterPlugin() const { return playerCountAtPluginEnd; }
     // The plug-in object's identity, once made: it may be gone.
-    const void* pluginIdentity() const { return pluginAddress; }
+    const void* pluginIdentity() const { return madePlugin; }
 
     // What the player answers from now on.
     PlayerModel& playerModel() { return *model; }
@@ -79,7 +82,10 @@ private:
     std::shared_ptr<PlayerModel> model;
     Quarn::Plugin* playerObject = nullptr;
     Quarn::Plugin* pluginObject = nullptr;
+    // Until stop() let it go; its identity stays.
     const void* pluginAddress = nullptr;
+    const void* madePlugin = nullptr;
+    int playerCountAtPluginEnd = -1;
     QPointer<QWidget> pluginWindow;
     std::string error;
 };

@@ -22,6 +22,7 @@
 #include "devhost/RuntimeFolder.h"
 #include "devhost/StopSignals.h"
 #include "devhost/WindowMode.h"
+#include "devhost/validate/ValidateMode.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
     const CommandLine& commandLine = *parsed.commandLine;
     // Output that needs no display is rendered offscreen unless told
     // otherwise.
-    if (commandLine.isOutputMode()) {
+    if (!commandLine.needsDisplay()) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     } else if (!hasDisplay()) {
         return reportError(kBadInput,
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
                 QString("no translation for '%1' in %2").arg(commandLine.language, directory));
         }
         QApplication::installTranslator(&translator);
+    }
+
+    if (commandLine.validate) {
+        return runValidateMode(commandLine);
     }
 
     QString problem;

@@ -1,0 +1,126 @@
+#include "devhost/validate/ValidateMode.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "devhost/CommandLine.h"
+#include "devhost/ExitStatus.h"
+#include "devhost/OneLine.h"
+#include "devhost/OutputFile.h"
+#include "devhost/StopSignals.h"
+#include "devhost/validate/JUnitReport.h"
+#include "devhost/validate/ScenarioRun.h"
+
+namespace devhost {
+
+namespace {
+
+struct NamedScenario {
+    QString name;
+    QString path;
+    Scenario scenario;
+};
+
+// The scenario files `paths` name, in order: a folder stands for its *.json
+// files, by name. False after one line on stderr for a path that names none.
+bool collectFiles(const QStringList& paths, QStringList& files) {
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            const QFileInfoList found =
+                QDir(path).entryInfoList({"*.json"}, QDir::Files | QDir::Readable, QDir::Name);
+            if (found.isEmpty()) {
+                reportError(kBadInput, printable(path) + ": holds no scenario files (*.json)");
+                return false;
+            }
+            for (const QFileInfo& file : found) {
+                files << file.filePath();
+            }
+        } else {
+            files << path;
+        }
+    }
+    return true;
+}
+
+bool write(const std::string& line) {
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    return std::fflush(stdout) == 0 && written;
+}
+
+}  // namespace
+
+int runValidateMode(const CommandLine& commandLine,
+                    const std::function<void(HostSession&)>& attach) {
+    if (!commandLine.junit.isEmpty()) {
+        const QString problem = outputFileProblem(commandLine.junit);
+        if (!problem.isEmpty()) {
+            return reportError(kBadInput, "cannot write the report to '" +
+                                              printable(commandLine.junit) + "': " + problem);
+        }
+    }
+    QStringList files;
+    if (!collectFiles(commandLine.scenarios, files)) {
+        return kBadInput;
+    }
+    // Every scenario is read before any runs: a malformed one is bad input,
+    // not a failing plug-in.
+    std::vector<NamedScenario> scenarios;
+    for (const QString& file : files) {
+        QString problem;
+        std::optional<Scenario> scenario = Scenario::fromFile(file, problem);
+        if (!scenario) {
+            return reportError(kBadInput, printable(file) + ": " + problem);
+        }
+        scenarios.push_back({QFileInfo(file).completeBaseName(), file, std::move(*scenario)});
+    }
+
+    const std::string library = QFile::encodeName(commandLine.library).toStdString();
+    std::vector<ScenarioResult> results;
+    int failed = 0;
+    for (const NamedScenario& named : scenarios) {
+        ScenarioResult result = runScenario(named.scenario, library, attach);
+        if (result.interrupted || stopRequested()) {
+            return kDone;
+        }
+        result.name = named.name;
+        result.path = named.path;
+        const std::string name = printable(named.name).toStdString();
+        std::string lines;
+        if (result.passed()) {
+            lines = "PASS " + name + "\n";
+        } else {
+            ++failed;
+            for (const std::string& problem : result.problems) {
+                lines += "FAIL " + name + ": " + problem + "\n";
+            }
+        }
+        if (!write(lines)) {
+            return reportError(kBadInput, "cannot write the results to stdout: " +
+                                              systemError(errno != 0 ? errno : EIO));
+        }
+        results.push_back(std::move(result));
+    }
+    const int passed = static_cast<int>(results.size()) - failed;
+    if (!write(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n")) {
+        return reportError(kBadInput, "cannot write the results to stdout: " +
+                                          systemError(errno != 0 ? errno : EIO));
+    }
+    if (!commandLine.junit.isEmpty()) {
+        QString problem;
+        if (!writeOutputFile(commandLine.junit, junitReport(results), problem)) {
+            return reportError(kBadInput, "cannot write the report to '" +
+                                              printable(commandLine.junit) + "': " + problem);
+        }
+    }
+    return failed == 0 ? kDone : kPluginFailed;
+}
+
+}  // namespace devhost
