@@ -2,11 +2,13 @@
 // (the test runs under xvfb-run), driven through the player window's buttons.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,28 @@ namespace {
 void settle() {
     for (int i = 0; i < 10; ++i) {
         QApplication::processEvents();
+    }
+}
+
+// The X server maps and exposes windows in its own time: a picture taken
+// before that shows an empty screen.
+void waitUntilPainted(std::initializer_list<QWidget*> windows) {
+    QElapsedTimer waited;
+    waited.start();
+    const auto exposed = [&] {
+        for (QWidget* window : windows) {
+            if (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (!exposed() && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    // Painting follows the exposure.
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
 
@@ -60,7 +84,7 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
 
         // What a person sees: both real windows on the X server's screen.
         session.window()->move(0, 0);
-        settle();
+        waitUntilPainted({session.window(), &controls});
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 720, 200);
         EXPECT_TRUE(screen.save(QString::fromUtf8(FILEINFO_DESKTOP_SCREENSHOT), "PNG"));
 
