@@ -112,22 +112,25 @@ const PlayerStream* PlayerPlugin::findStream(std::uint64_t id) const {
 
 std::int32_t PlayerPlugin::getStreams(Quarn::StreamTypeFilter* filter,
                                       Quarn::List<std::uint64_t>* out) {
-    std::string listed;
-    std::int32_t status = 0;
     if (filter == nullptr || out == nullptr) {
-        status = 1;
-    } else if (!tombstone) {
+        report([] { return std::string("getStreams = 1"); });
+        return 1;
+    }
+    if (!tombstone) {
         for (const PlayerStream& stream : model->streams) {
             if (filter->match(stream.id, stream.typeFlags)) {
                 Quarn::appendToList(*out, stream.id);
-                if (events != nullptr && events->active()) {
-                    listed += (listed.empty() ? "" : ", ") + std::to_string(stream.id);
-                }
             }
         }
     }
-    report([&] { return "getStreams = [" + listed + "]"; });
-    return status;
+    report([out] {
+        std::string listed;
+        for (auto* node = out->head; node != nullptr; node = node->next) {
+            listed += (listed.empty() ? "" : ", ") + std::to_string(node->value);
+        }
+        return "getStreams = [" + listed + "]";
+    });
+    return 0;
 }
 
 std::int32_t PlayerPlugin::getVideoFourCC(std::uint64_t stream, Quarn::String* out) {
