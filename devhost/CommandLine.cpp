@@ -59,7 +59,17 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "file.png");
     const QCommandLineOption languageOption(
         "lang", "Show the plug-in's texts in this language (de).", "code");
-    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption});
+    // Two options rather than one with an optional value, which the parser
+    // cannot take: "--trace clip.avi" must not read the source as the file.
+    const QCommandLineOption traceOption(
+        "trace",
+        "Write every call between the plug-in and the host to stderr as it happens, one line "
+        "each: who called whom, the arguments, the answer and the count after it.");
+    const QCommandLineOption traceFileOption(
+        "trace-file", "Write the trace to this file instead (a regular file, created or emptied).",
+        "file.txt");
+    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption,
+                       traceOption, traceFileOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -93,6 +103,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
         return refuse("--print and --json cannot be used together: choose one output on stdout");
     }
+    if (parser.isSet(traceOption) && parser.isSet(traceFileOption)) {
+        return refuse("--trace and --trace-file cannot be used together: choose stderr or a file");
+    }
 
     CommandLine commandLine;
     commandLine.source = sources.isEmpty() ? QString() : sources.first();
@@ -104,9 +117,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     commandLine.print = parser.isSet(printOption);
     commandLine.json = parser.isSet(jsonOption);
     commandLine.screenshot = parser.value(screenshotOption);
+    commandLine.trace = parser.isSet(traceOption);
+    commandLine.traceFile = parser.value(traceFileOption);
     for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
                                         std::pair{&screenshotOption, commandLine.screenshot},
-                                        std::pair{&languageOption, commandLine.language}}) {
+                                        std::pair{&languageOption, commandLine.language},
+                                        std::pair{&traceFileOption, commandLine.traceFile}}) {
         if (parser.isSet(*option) && value.isEmpty()) {
             return refuse("--" + option->names().first() + " needs a value, not an empty one");
         }

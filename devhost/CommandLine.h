@@ -14,6 +14,10 @@ struct CommandLine {
     bool print = false;
     bool json = false;
     QString screenshot;  // empty: none
+    bool trace = false;  // every call between the plug-in and the host, on stderr
+    QString traceFile;   // not empty: the trace goes to this file instead
+
+    bool traces() const { return trace || !traceFile.isEmpty(); }
 
     // Whether the run writes its output and ends, needing no display.
     bool isOutputMode() const { return print || json || !screenshot.isEmpty(); }

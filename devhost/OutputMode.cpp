@@ -10,6 +10,7 @@
 #include "devhost/CommandLine.h"
 #include "devhost/ExitStatus.h"
 #include "devhost/OneLine.h"
+#include "devhost/OutputFile.h"
 #include "devhost/PluginGuard.h"
 #include "devhost/RowsOutput.h"
 #include "devhost/Screenshot.h"
@@ -33,12 +34,24 @@ QString cannotWrite(const QString& path, const QString& reason) {
 
 }  // namespace
 
+QString cannotWriteTrace(const QString& path, const QString& reason) {
+    return "cannot write the trace to '" + path + "': " + reason;
+}
+
 QString outputTargetProblem(const CommandLine& commandLine) {
-    if (commandLine.screenshot.isEmpty()) {
-        return QString();
+    if (!commandLine.screenshot.isEmpty()) {
+        const QString problem = screenshotTargetProblem(commandLine.screenshot);
+        if (!problem.isEmpty()) {
+            return cannotWrite(commandLine.screenshot, problem);
+        }
     }
-    const QString problem = screenshotTargetProblem(commandLine.screenshot);
-    return problem.isEmpty() ? problem : cannotWrite(commandLine.screenshot, problem);
+    if (!commandLine.traceFile.isEmpty()) {
+        const QString problem = outputFileProblem(commandLine.traceFile);
+        if (!problem.isEmpty()) {
+            return cannotWriteTrace(commandLine.traceFile, problem);
+        }
+    }
+    return QString();
 }
 
 int runOutputMode(const CommandLine& commandLine, QWidget* window) {

@@ -12,6 +12,9 @@ struct CommandLine;
 // Checked before anything runs.
 QString outputTargetProblem(const CommandLine& commandLine);
 
+// The line that says a trace file cannot be written, and why.
+QString cannotWriteTrace(const QString& path, const QString& reason);
+
 // Writes the outputs the command line asks for from the plug-in's window:
 // its rows on stdout as text or JSON, its picture to a file. The exit status:
 // 0, 2 after one line on stderr when the rows or the picture cannot be

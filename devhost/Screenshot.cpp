@@ -1,11 +1,8 @@
 #include "devhost/Screenshot.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +11,7 @@
 #include <QImageWriter>
 
 #include "devhost/OneLine.h"
+#include "devhost/OutputFile.h"
 
 namespace devhost {
 
@@ -23,38 +21,12 @@ QByteArray formatOf(const QString& path) {
     return QFileInfo(path).suffix().toLower().toLatin1();
 }
 
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written,
-                                      static_cast<std::size_t>(bytes.size() - written));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += count;
-    }
-    return true;
-}
-
 }  // namespace
 
 QString screenshotTargetProblem(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::stat(name.constData(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            return "is a directory";
-        }
-        if (!S_ISREG(status.st_mode)) {
-            return "is not a regular file";
-        }
-    } else if (errno != ENOENT) {
-        return systemError(errno);
-    } else if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
-        return "its folder does not exist";
+    const QString problem = outputFileProblem(path);
+    if (!problem.isEmpty()) {
+        return problem;
     }
     const QByteArray format = formatOf(path);
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format)) {
@@ -77,29 +49,13 @@ bool writeScreenshot(const QImage& image, const QString& path, QString& error) {
         return false;
     }
 
-    const QByteArray name = QFile::encodeName(path);
-    // Without waiting, so that a FIFO put there meanwhile cannot block; the
-    // descriptor is checked before anything is written.
-    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    bool created = true;
-    int descriptor = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
-    if (descriptor < 0 && errno == EEXIST) {
-        created = false;
-        descriptor = ::open(name.constData(), flags);
-    }
+    bool created = false;
+    const int descriptor = openOutputFile(path, created, error);
     if (descriptor < 0) {
-        error = systemError(errno);
-        return false;
-    }
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        error = "is not a regular file";
         return false;
     }
     int writeError = 0;
-    if (::ftruncate(descriptor, 0) != 0 || !writeAll(descriptor, encoded) ||
-        ::fsync(descriptor) != 0) {
+    if (!writeAll(descriptor, encoded) || ::fsync(descriptor) != 0) {
         writeError = errno != 0 ? errno : EIO;
     }
     if (::close(descriptor) != 0 && writeError == 0) {
@@ -108,7 +64,7 @@ bool writeScreenshot(const QImage& image, const QString& path, QString& error) {
     if (writeError != 0) {
         error = systemError(writeError);
         if (created) {
-            ::unlink(name.constData());
+            ::unlink(QFile::encodeName(path).constData());
         }
         return false;
     }

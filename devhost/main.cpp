@@ -21,6 +21,7 @@
 #include "devhost/PluginGuard.h"
 #include "devhost/RuntimeFolder.h"
 #include "devhost/StopSignals.h"
+#include "devhost/TraceLog.h"
 #include "devhost/WindowMode.h"
 
 namespace {
@@ -96,16 +97,34 @@ int main(int argc, char** argv) {
         return reportError(kBadInput, problem);
     }
 
+    // Made before the session, so that it outlives the session's last report.
+    TraceLog trace;
+    if (!commandLine.traceFile.isEmpty() && !trace.openFile(commandLine.traceFile, problem)) {
+        return reportError(kBadInput, cannotWriteTrace(commandLine.traceFile, problem));
+    }
     HostSession session(QFile::encodeName(commandLine.library).toStdString());
+    if (commandLine.traces()) {
+        trace.attach(session);
+    }
+    // A trace that could not be written is said when nothing worse was.
+    const auto end = [&](int status, std::string fault = std::string()) {
+        status = finish(session, status, std::move(fault));
+        return status != kDone || trace.writeError().isEmpty()
+                   ? status
+                   : reportError(kBadInput, cannotWriteTrace(commandLine.traceFile.isEmpty()
+                                                                 ? QString("stderr")
+                                                                 : commandLine.traceFile,
+                                                             trace.writeError()));
+    };
     session.playerModel() = scenario->player;
     if (!session.start()) {
-        return finish(session, kDone, session.errorString());
+        return end(kDone, session.errorString());
     }
     if (!session.playMessages(scenario->messages)) {
-        return finish(session, kDone, session.errorString());
+        return end(kDone, session.errorString());
     }
     const int status = commandLine.isOutputMode()
                            ? runOutputMode(commandLine, session.window())
                            : runWindowMode(session, hostSourceName(commandLine.source));
-    return finish(session, status);
+    return end(status);
 }
