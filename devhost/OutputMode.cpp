@@ -54,7 +54,7 @@ QString outputTargetProblem(const CommandLine& commandLine) {
     return QString();
 }
 
-int runOutputMode(const CommandLine& commandLine, QWidget* window) {
+int runOutputMode(const CommandLine& commandLine, QWidget* window, const PlayerModel& player) {
     // Drawn first: the plug-in paints it, and a fault there writes nothing.
     QImage picture;
     if (!commandLine.screenshot.isEmpty()) {
@@ -64,7 +64,7 @@ int runOutputMode(const CommandLine& commandLine, QWidget* window) {
         }
     }
     if ((commandLine.print || commandLine.json) &&
-        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window))) {
+        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
         return reportError(
             kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
     }

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         return end(kDone, session.errorString());
     }
     const int status = commandLine.isOutputMode()
-                           ? runOutputMode(commandLine, session.window())
+                           ? runOutputMode(commandLine, session.window(), session.playerModel())
                            : runWindowMode(session, hostSourceName(commandLine.source));
     return end(status);
 }
