@@ -51,7 +51,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const QCommandLineOption printOption(
         "print", "Print the window's six rows as \"Caption: value\" lines, then exit.");
     const QCommandLineOption jsonOption(
-        "json", "Print the window's six rows as a JSON object, then exit (not with --print).");
+        "json",
+        "Print the window (title, shown or not, rows by id) and what the player answered "
+        "(renderers, every stream) as a JSON object, then exit (not with --print).");
     const QCommandLineOption screenshotOption(
         "screenshot",
         "Render the window offscreen into a picture file, then exit; the suffix names the "

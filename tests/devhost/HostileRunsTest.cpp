@@ -413,41 +413,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 nullptr}),
     caseName<HostileCase>);
 
-// A trace that fails half-way: one line, status 2, and no part of it left.
-TEST(HostileTraces, AFailedWriteLeavesNothing) {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString file = directory.filePath("trace.txt");
-    DevhostLaunch launch;
-    launch.arguments = QStringList{"--print", "--trace-file", file};
-    launch.fileSizeLimit = 100;
-    launch.timeoutMs = kTimeoutMs;
-    const DevhostRun run = testsupport::runDevhost(launch);
-    ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
-    EXPECT_EQ(
-        run.errors.toStdString(),
-        ("devhost: cannot write the trace to '" + file + "': File too large\n").toStdString());
-    EXPECT_FALSE(QFile::exists(file));
-}
-
 // A write that fails half-way, as on a full disk: one line, status 2, and no
-// part of a picture left behind.
-TEST(HostileScreenshots, AFailedWriteLeavesNothing) {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString file = directory.filePath("window.png");
-    DevhostLaunch launch;
-    launch.arguments = QStringList{"--screenshot", file};
-    launch.fileSizeLimit = 100;
-    launch.timeoutMs = kTimeoutMs;
-    const DevhostRun run = testsupport::runDevhost(launch);
-    ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
-    EXPECT_EQ(
-        run.errors.toStdString(),
-        ("devhost: cannot write the screenshot to '" + file + "': File too large\n").toStdString());
-    EXPECT_FALSE(QFile::exists(file));
+// part of a picture or a trace left behind.
+TEST(HostileOutputs, AFailedWriteLeavesNothing) {
+    struct Target {
+        const char* option;
+        const char* file;
+        const char* what;
+    };
+    for (const Target& target : {Target{"--screenshot", "window.png", "screenshot"},
+                                 Target{"--trace-file", "trace.txt", "trace"}}) {
+        QTemporaryDir directory;
+        ASSERT_TRUE(directory.isValid());
+        const QString file = directory.filePath(target.file);
+        DevhostLaunch launch;
+        launch.arguments = QStringList{"--print", target.option, file};
+        launch.fileSizeLimit = 100;
+        launch.timeoutMs = kTimeoutMs;
+        const DevhostRun run = testsupport::runDevhost(launch);
+        ASSERT_FALSE(run.hung) << target.what;
+        EXPECT_EQ(run.exitCode, 2) << target.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.errors.toStdString(), ("devhost: cannot write the " + QString(target.what) +
+                                             " to '" + file + "': File too large\n")
+                                                .toStdString());
+        EXPECT_FALSE(QFile::exists(file)) << target.what;
+    }
 }
 
 // Rows written to a full device: one line and status 2, not silence.
