@@ -63,10 +63,12 @@ void TraceLog::attach(HostSession& session) {
                 if (!member.isEmpty() && member[0] >= '0' && member[0] <= '9') {
                     member.remove(0, 1);
                 }
+                const std::string receiverName =
+                    receiver != nullptr ? std::string(receiver->metaObject()->className()) + "::"
+                                        : std::string("null receiver, ");
                 write("plug-in -> hub: listenForMessage(" + subscription.topic.toStdString() +
-                      ", " +
-                      (receiver != nullptr ? receiver->metaObject()->className() : "no receiver") +
-                      "::" + member.toStdString() + ") = " + (taken ? "taken" : "refused"));
+                      ", " + receiverName + member.toStdString() +
+                      ") = " + (taken ? "taken" : "refused"));
             });
         observing = true;
     }

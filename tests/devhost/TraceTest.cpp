@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "devhost/HostSession.h"
+#include "devhost/TraceLog.h"
+#include "host/PubSubHub.h"
 #include "tests/support/DevhostRun.h"
 
 using testsupport::DevhostRun;
@@ -112,7 +115,8 @@ TEST(DevhostTrace, GoesToAFileWhenNamed) {
     EXPECT_EQ(run.errors.toStdString(), "");
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(linesOf(QString::fromUtf8(written.readAll())), sampleTrace());
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).toStdString(),
+              (sampleTrace().join(QChar(10)) + QChar(10)).toStdString());
 }
 
 // The option takes no value: what follows it is the source, and each
@@ -137,4 +141,43 @@ TEST(DevhostTrace, TakesTheFollowingArgumentAsTheSource) {
     ASSERT_GE(playing, 0);
     EXPECT_GT(stopped, traced.indexOf(renderer, playing)) << "the first refresh ran first";
     EXPECT_GT(traced.lastIndexOf(renderer), stopped);
+}
+
+// The hub's subscriptions reach the trace through an observer of the hub's,
+// which is global: the trace takes it while it lives and gives the one before
+// back when it ends, so no later subscription calls into a trace that is gone.
+TEST(TraceLog, TracesSubscriptionsAndGivesTheHubsObserverBack) {
+    using Vantrel::PubSubHub;
+    int observed = 0;
+    const PubSubHub::SubscriptionObserver before = PubSubHub::observeSubscriptions(
+        [&](const QObject*, const PubSubHub::Subscription&, bool) { ++observed; });
+    QObject receiver;
+    QTemporaryDir directory;
+    const QString file = directory.filePath("trace.txt");
+    {
+        devhost::TraceLog trace;
+        QString error;
+        ASSERT_TRUE(trace.openFile(file, error)) << error.toStdString();
+        devhost::HostSession session("never loaded");
+        trace.attach(session);
+        EXPECT_TRUE(PubSubHub::listenForMessage("Topic.Taken", &receiver, SLOT(deleteLater()),
+                                                Qt::AutoConnection));
+        EXPECT_FALSE(PubSubHub::listenForMessage("Topic.Refused", &receiver, SLOT(noSuchSlot()),
+                                                 Qt::AutoConnection));
+        EXPECT_FALSE(PubSubHub::listenForMessage("Topic.Nobody", nullptr, SLOT(deleteLater()),
+                                                 Qt::AutoConnection));
+        EXPECT_EQ(trace.writeError().toStdString(), "");
+    }
+    EXPECT_EQ(observed, 0) << "the trace held the hub's observer";
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).toStdString(),
+              "plug-in -> hub: listenForMessage(Topic.Taken, QObject::deleteLater()) = taken\n"
+              "plug-in -> hub: listenForMessage(Topic.Refused, QObject::noSuchSlot()) = refused\n"
+              "plug-in -> hub: listenForMessage(Topic.Nobody, null receiver, deleteLater()) = "
+              "refused\n");
+
+    PubSubHub::listenForMessage("Topic.After", &receiver, SLOT(deleteLater()), Qt::AutoConnection);
+    EXPECT_EQ(observed, 1) << "the observer before the trace is back";
+    PubSubHub::observeSubscriptions(before);
 }
