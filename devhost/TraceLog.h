@@ -50,8 +50,12 @@ private:
     QString path;
     bool created = false;
     QString failure;
+    // The objects met, by identity: a call names who it concerns.
     std::map<const void*, std::string> names;
+    // Until the host has the plug-in's window, it is the host that asks the
+    // context for every creation (the entry point runs inside its own).
     bool starting = true;
+    // After the plug-in object is gone, only the host calls its player.
     bool pluginGone = false;
     bool observing = false;
     Vantrel::PubSubHub::SubscriptionObserver previousObserver;
