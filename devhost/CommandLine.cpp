@@ -51,7 +51,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const QCommandLineOption printOption(
         "print", "Print the window's six rows as \"Caption: value\" lines, then exit.");
     const QCommandLineOption jsonOption(
-        "json", "Print the window's six rows as a JSON object, then exit (not with --print).");
+        "json",
+        "Print the window (title, shown or not, rows by id) and what the player answered "
+        "(renderers, every stream) as a JSON object, then exit (not with --print).");
     const QCommandLineOption screenshotOption(
         "screenshot",
         "Render the window offscreen into a picture file, then exit; the suffix names the "
@@ -67,8 +69,17 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "status 0 when all pass, 1 when any fails.");
     const QCommandLineOption junitOption(
         "junit", "With --validate, also write the results as a JUnit XML report.", "file.xml");
+    // Two options rather than one with an optional value, which the parser
+    // cannot take: "--trace clip.avi" must not read the source as the file.
+    const QCommandLineOption traceOption(
+        "trace",
+        "Write every call between the plug-in and the host to stderr as it happens, one line "
+        "each: who called whom, the arguments, the answer and the count after it.");
+    const QCommandLineOption traceFileOption(
+        "trace-file", "Write the trace to this file instead (a regular file, created or emptied).",
+        "file.txt");
     parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption,
-                       validateOption, junitOption});
+                       validateOption, junitOption, traceOption, traceFileOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -115,6 +126,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
         return refuse("--print and --json cannot be used together: choose one output on stdout");
     }
+    if (parser.isSet(traceOption) && parser.isSet(traceFileOption)) {
+        return refuse("--trace and --trace-file cannot be used together: choose stderr or a file");
+    }
 
     CommandLine commandLine;
     commandLine.source = sources.isEmpty() ? QString() : sources.first();
@@ -135,10 +149,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         }
     }
     commandLine.junit = parser.value(junitOption);
+    commandLine.trace = parser.isSet(traceOption);
+    commandLine.traceFile = parser.value(traceFileOption);
     for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
                                         std::pair{&screenshotOption, commandLine.screenshot},
                                         std::pair{&junitOption, commandLine.junit},
-                                        std::pair{&languageOption, commandLine.language}}) {
+                                        std::pair{&languageOption, commandLine.language},
+                                        std::pair{&traceFileOption, commandLine.traceFile}}) {
         if (parser.isSet(*option) && value.isEmpty()) {
             return refuse("--" + option->names().first() + " needs a value, not an empty one");
         }

@@ -18,7 +18,11 @@ struct CommandLine {
     // --validate: the scenario files and folders to check the plug-in with.
     bool validate = false;
     QStringList scenarios;
-    QString junit;  // empty: no JUnit report
+    QString junit;       // empty: no JUnit report
+    bool trace = false;  // every call between the plug-in and the host, on stderr
+    QString traceFile;   // not empty: the trace goes to this file instead
+
+    bool traces() const { return trace || !traceFile.isEmpty(); }
 
     // Whether the run writes its output and ends, needing no display.
     bool isOutputMode() const { return print || json || !screenshot.isEmpty(); }

@@ -5,11 +5,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "devhost/HostSession.h"
+#include "devhost/OneLine.h"
+#include "devhost/StreamFacts.h"
 #include "devhost/player/PlayerSource.h"
 
 namespace devhost {
@@ -30,6 +35,11 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     status->setMinimumWidth(260);
     status->setWordWrap(true);
     layout->addWidget(status);
+    streams = new QTreeWidget(this);
+    streams->setRootIsDecorated(false);
+    streams->setHeaderLabels({"Id", "Kind", "Flags", "FourCC / Tag", "Decoder", "Plug-in sees it"});
+    layout->addWidget(streams);
+    showStreams();
 
     connect(openControl, &QPushButton::clicked, this, &ControlWindow::chooseFile);
     connect(stopControl, &QPushButton::clicked, this, &ControlWindow::stop);
@@ -42,6 +52,31 @@ QString ControlWindow::statusText() const {
 
 void ControlWindow::showStatus(const QString& text) {
     status->setText(text);
+}
+
+void ControlWindow::showStreams() {
+    streams->clear();
+    for (const PlayerStream& stream : session.playerModel().streams) {
+        QStringList codes;
+        if (isVideoStream(stream.typeFlags)) {
+            codes << printable(QString::fromStdString(stream.fourCC));
+        }
+        if (isAudioStream(stream.typeFlags)) {
+            codes << QString("tag %1").arg(stream.formatTag);
+        }
+        new QTreeWidgetItem(
+            streams, {QString::number(stream.id), streamKind(stream.typeFlags),
+                      QString("0x%1").arg(stream.typeFlags, 2, 16, QChar('0')), codes.join(" / "),
+                      printable(QString::fromStdString(stream.decoderName)),
+                      pluginSeesStream(stream.typeFlags) ? "yes" : "no"});
+    }
+    for (int column = 0; column < streams->columnCount(); ++column) {
+        streams->resizeColumnToContents(column);
+    }
+    // Wide enough for every column: a decoder's name cut off behind a scroll
+    // bar is what a user opens the list for.
+    streams->setMinimumWidth(streams->header()->length() + 2 * streams->frameWidth() +
+                             streams->verticalScrollBar()->sizeHint().width());
 }
 
 void ControlWindow::chooseFile() {
@@ -64,17 +99,20 @@ bool ControlWindow::play(const QString& path) {
         message.change.applyTo(session.playerModel());
         session.publish(message.topic);
     }
+    showStreams();
     return true;
 }
 
 void ControlWindow::stop() {
     session.playerModel().streams.clear();
+    showStreams();
     showStatus("Stopped");
     session.publish("Playback.Stopped");
 }
 
 void ControlWindow::closeFile() {
     session.playerModel().streams.clear();
+    showStreams();
     showStatus("Nothing open");
     session.publish("Playback.Closed");
 }

@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QTreeWidget;
 
 namespace devhost {
 
@@ -22,8 +23,13 @@ public:
     QPushButton* openButton() const { return openControl; }
     QPushButton* stopButton() const { return stopControl; }
     QPushButton* closeButton() const { return closeControl; }
+    // Every stream of the current source, one row each: id, kind, type
+    // flags, FourCC or format tag, decoder, and whether the plug-in sees it.
+    QTreeWidget* streamList() const { return streams; }
     QString statusText() const;
     void showStatus(const QString& text);
+    // Lists the streams the player answers with now.
+    void showStreams();
 
 public slots:
     // Asks for a file, then plays it.
@@ -43,6 +49,7 @@ protected:
 private:
     HostSession& session;
     QLabel* status;
+    QTreeWidget* streams;
     QPushButton* openControl;
     QPushButton* stopControl;
     QPushButton* closeControl;

@@ -232,10 +232,11 @@ bool HostSession::stop() {
     }
     if (playerObject != nullptr) {
         playerCountAtPluginEnd = playerObject->getRefCount();
-        const void* address = playerObject;
+        // No longer the host's once its release begins.
+        Quarn::Plugin* const player = std::exchange(playerObject, nullptr);
+        const void* address = player;
         std::string fault;
-        const bool released = release(playerObject, nullptr, fault);
-        playerObject = nullptr;
+        const bool released = release(player, nullptr, fault);
         if (!released) {
             error = fault;
             clean = false;

@@ -13,26 +13,6 @@
 
 namespace devhost {
 
-namespace {
-
-bool writeAll(int descriptor, const QByteArray& bytes) {
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(descriptor, bytes.constData() + written,
-                                      static_cast<std::size_t>(bytes.size() - written));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        written += count;
-    }
-    return true;
-}
-
-}  // namespace
-
 QString outputFileProblem(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
@@ -51,12 +31,10 @@ QString outputFileProblem(const QString& path) {
     return QString();
 }
 
-bool writeOutputFile(const QString& path, const QByteArray& encoded, QString& error) {
+int openOutputFile(const QString& path, bool& created, QString& error) {
     const QByteArray name = QFile::encodeName(path);
-    // Without waiting, so that a FIFO put there meanwhile cannot block; the
-    // descriptor is checked before anything is written.
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    bool created = true;
+    created = true;
     int descriptor = ::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
     if (descriptor < 0 && errno == EEXIST) {
         created = false;
@@ -64,17 +42,52 @@ bool writeOutputFile(const QString& path, const QByteArray& encoded, QString& er
     }
     if (descriptor < 0) {
         error = systemError(errno);
-        return false;
+        return -1;
     }
     struct stat status {};
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
         error = "is not a regular file";
+        return -1;
+    }
+    if (::ftruncate(descriptor, 0) != 0) {
+        error = systemError(errno);
+        ::close(descriptor);
+        if (created) {
+            ::unlink(name.constData());
+        }
+        return -1;
+    }
+    return descriptor;
+}
+
+bool writeAll(int descriptor, const QByteArray& bytes) {
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(descriptor, bytes.constData() + written,
+                                      static_cast<std::size_t>(bytes.size() - written));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            if (count == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+bool writeOutputFile(const QString& path, const QByteArray& bytes, QString& error) {
+    bool created = false;
+    const int descriptor = openOutputFile(path, created, error);
+    if (descriptor < 0) {
         return false;
     }
     int writeError = 0;
-    if (::ftruncate(descriptor, 0) != 0 || !writeAll(descriptor, encoded) ||
-        ::fsync(descriptor) != 0) {
+    if (!writeAll(descriptor, bytes) || ::fsync(descriptor) != 0) {
         writeError = errno != 0 ? errno : EIO;
     }
     if (::close(descriptor) != 0 && writeError == 0) {
@@ -83,7 +96,7 @@ bool writeOutputFile(const QString& path, const QByteArray& encoded, QString& er
     if (writeError != 0) {
         error = systemError(writeError);
         if (created) {
-            ::unlink(name.constData());
+            ::unlink(QFile::encodeName(path).constData());
         }
         return false;
     }

@@ -5,15 +5,25 @@
 
 namespace devhost {
 
-// Why a file the host writes (a picture, a report) cannot go to `path`, or
-// empty: it must be a regular file, new or existing (a FIFO would block, a
-// device swallow it), in an existing folder. Checked before the plug-in
-// runs; the write checks the file again.
+// Why `path` cannot take an output of the host, or empty: it must be a
+// regular file, new or existing (a FIFO would block, a device swallow it),
+// in an existing folder. Checked before the plug-in runs; opening checks the
+// file again.
 QString outputFileProblem(const QString& path);
 
-// Replaces the contents of `path` with `bytes`, opening it without waiting
-// and refusing anything but a regular file. False with `error` set when it
-// cannot; a file it created is not left behind then.
+// Opens `path` for writing, created or emptied, without waiting on it (so a
+// FIFO put there meanwhile cannot block). The descriptor, or -1 with `error`
+// set; `created` says whether the file is new, so that a failed write can
+// take it away again.
+int openOutputFile(const QString& path, bool& created, QString& error);
+
+// Writes all of `bytes` to `descriptor`; false, with errno saying why, when
+// it cannot.
+bool writeAll(int descriptor, const QByteArray& bytes);
+
+// Replaces the contents of `path` with `bytes`, whole, as openOutputFile
+// opens it. False with `error` set when it cannot; a file it created is not
+// left behind then.
 bool writeOutputFile(const QString& path, const QByteArray& bytes, QString& error);
 
 }  // namespace devhost

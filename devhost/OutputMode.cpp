@@ -10,6 +10,7 @@
 #include "devhost/CommandLine.h"
 #include "devhost/ExitStatus.h"
 #include "devhost/OneLine.h"
+#include "devhost/OutputFile.h"
 #include "devhost/PluginGuard.h"
 #include "devhost/RowsOutput.h"
 #include "devhost/Screenshot.h"
@@ -33,15 +34,27 @@ QString cannotWrite(const QString& path, const QString& reason) {
 
 }  // namespace
 
-QString outputTargetProblem(const CommandLine& commandLine) {
-    if (commandLine.screenshot.isEmpty()) {
-        return QString();
-    }
-    const QString problem = screenshotTargetProblem(commandLine.screenshot);
-    return problem.isEmpty() ? problem : cannotWrite(commandLine.screenshot, problem);
+QString cannotWriteTrace(const QString& path, const QString& reason) {
+    return "cannot write the trace to '" + path + "': " + reason;
 }
 
-int runOutputMode(const CommandLine& commandLine, QWidget* window) {
+QString outputTargetProblem(const CommandLine& commandLine) {
+    if (!commandLine.screenshot.isEmpty()) {
+        const QString problem = screenshotTargetProblem(commandLine.screenshot);
+        if (!problem.isEmpty()) {
+            return cannotWrite(commandLine.screenshot, problem);
+        }
+    }
+    if (!commandLine.traceFile.isEmpty()) {
+        const QString problem = outputFileProblem(commandLine.traceFile);
+        if (!problem.isEmpty()) {
+            return cannotWriteTrace(commandLine.traceFile, problem);
+        }
+    }
+    return QString();
+}
+
+int runOutputMode(const CommandLine& commandLine, QWidget* window, const PlayerModel& player) {
     // Drawn first: the plug-in paints it, and a fault there writes nothing.
     QImage picture;
     if (!commandLine.screenshot.isEmpty()) {
@@ -51,7 +64,7 @@ int runOutputMode(const CommandLine& commandLine, QWidget* window) {
         }
     }
     if ((commandLine.print || commandLine.json) &&
-        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window))) {
+        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
         return reportError(
             kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
     }

@@ -21,6 +21,7 @@
 #include "devhost/PluginGuard.h"
 #include "devhost/RuntimeFolder.h"
 #include "devhost/StopSignals.h"
+#include "devhost/TraceLog.h"
 #include "devhost/WindowMode.h"
 #include "devhost/validate/ValidateMode.h"
 
@@ -44,6 +45,19 @@ int finish(devhost::HostSession& session, int status, std::string fault = std::s
     return fault.empty()
                ? status
                : devhost::reportError(devhost::kPluginFailed, QString::fromStdString(fault));
+}
+
+// A trace that could not be written is said when nothing worse was.
+int saidWithTrace(int status, const devhost::TraceLog& trace,
+                  const devhost::CommandLine& commandLine) {
+    if (status != devhost::kDone || trace.writeError().isEmpty()) {
+        return status;
+    }
+    return devhost::reportError(
+        devhost::kBadInput,
+        devhost::cannotWriteTrace(
+            commandLine.traceFile.isEmpty() ? QString("stderr") : commandLine.traceFile,
+            trace.writeError()));
 }
 
 }  // namespace
@@ -89,7 +103,17 @@ int main(int argc, char** argv) {
     }
 
     if (commandLine.validate) {
-        return runValidateMode(commandLine);
+        TraceLog trace;
+        QString problem;
+        if (!commandLine.traceFile.isEmpty() && !trace.openFile(commandLine.traceFile, problem)) {
+            return reportError(kBadInput, cannotWriteTrace(commandLine.traceFile, problem));
+        }
+        const int status = runValidateMode(commandLine, [&](HostSession& session) {
+            if (commandLine.traces()) {
+                trace.attach(session);
+            }
+        });
+        return saidWithTrace(status, trace, commandLine);
     }
 
     QString problem;
@@ -101,16 +125,27 @@ int main(int argc, char** argv) {
         return reportError(kBadInput, problem);
     }
 
+    // Made before the session, so that it outlives the session's last report.
+    TraceLog trace;
+    if (!commandLine.traceFile.isEmpty() && !trace.openFile(commandLine.traceFile, problem)) {
+        return reportError(kBadInput, cannotWriteTrace(commandLine.traceFile, problem));
+    }
     HostSession session(QFile::encodeName(commandLine.library).toStdString());
+    if (commandLine.traces()) {
+        trace.attach(session);
+    }
+    const auto end = [&](int status, std::string fault = std::string()) {
+        return saidWithTrace(finish(session, status, std::move(fault)), trace, commandLine);
+    };
     session.playerModel() = scenario->player;
     if (!session.start()) {
-        return finish(session, kDone, session.errorString());
+        return end(kDone, session.errorString());
     }
     if (!session.playMessages(scenario->messages)) {
-        return finish(session, kDone, session.errorString());
+        return end(kDone, session.errorString());
     }
     const int status = commandLine.isOutputMode()
-                           ? runOutputMode(commandLine, session.window())
+                           ? runOutputMode(commandLine, session.window(), session.playerModel())
                            : runWindowMode(session, hostSourceName(commandLine.source));
-    return finish(session, status);
+    return end(status);
 }

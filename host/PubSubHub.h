@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QByteArray>
@@ -42,6 +43,13 @@ public:
         QByteArray member;
     };
     static std::vector<Subscriber> subscribersOf(const QString& topic);
+
+    // The host's side: told of every subscription asked for, as it is made,
+    // with whether it was taken; one observer at a time, none with an empty
+    // function. Answers the observer it replaces.
+    using SubscriptionObserver =
+        std::function<void(const QObject* receiver, const Subscription&, bool taken)>;
+    static SubscriptionObserver observeSubscriptions(SubscriptionObserver observer);
 };
 
 }  // namespace Vantrel

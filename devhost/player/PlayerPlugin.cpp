@@ -50,7 +50,11 @@ std::int32_t PlayerPlugin::release() {
     }
     // Told before the release, which may end the object: the trace then
     // reads as the calls happened, the release before the notifications.
-    report([&] { return "release = " + std::to_string(refCount - 1); });
+    // With the count it leaves, as every report carries the count after it.
+    if (events != nullptr && events->active()) {
+        events->report({HostEvent::PlayerCall, this, "release = " + std::to_string(refCount - 1),
+                        refCount - 1});
+    }
     if (refCount == 1 && hostContext != nullptr && hostContext->keepsTombstones()) {
         refCount = 0;
         hostContext->pluginAboutToBeDeleted(this);

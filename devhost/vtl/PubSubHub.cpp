@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include <QPointer>
 
@@ -36,10 +37,13 @@ std::vector<Record>& history() {
     return all;
 }
 
-}  // namespace
+PubSubHub::SubscriptionObserver& observer() {
+    static PubSubHub::SubscriptionObserver current;
+    return current;
+}
 
-bool PubSubHub::listenForMessage(const QString& topic, QObject* receiver, const char* member,
-                                 Qt::ConnectionType type) {
+bool subscribe(const QString& topic, QObject* receiver, const char* member,
+               Qt::ConnectionType type) {
     if (receiver == nullptr || member == nullptr) {
         return false;
     }
@@ -52,6 +56,21 @@ bool PubSubHub::listenForMessage(const QString& topic, QObject* receiver, const 
     }
     history().push_back({receiver, {topic, QByteArray(member), type}});
     return true;
+}
+
+}  // namespace
+
+bool PubSubHub::listenForMessage(const QString& topic, QObject* receiver, const char* member,
+                                 Qt::ConnectionType type) {
+    const bool taken = subscribe(topic, receiver, member, type);
+    if (observer()) {
+        observer()(receiver, {topic, QByteArray(member != nullptr ? member : ""), type}, taken);
+    }
+    return taken;
+}
+
+PubSubHub::SubscriptionObserver PubSubHub::observeSubscriptions(SubscriptionObserver replacement) {
+    return std::exchange(observer(), std::move(replacement));
 }
 
 std::vector<PubSubHub::Subscription> PubSubHub::subscriptionsOf(const QObject* receiver) {

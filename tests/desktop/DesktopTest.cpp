@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
     {
         devhost::ControlWindow controls(session);
         controls.show();
-        controls.move(400, 0);
+        controls.move(0, 200);
         settle();
 
         ASSERT_TRUE(controls.play(media));
@@ -81,11 +82,15 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
                                "Devhost Audio Output", "MP2 (MPEG audio layer 2)",
                                "MPEG-1 Layer-2 Audio (mp2) (Tag 80)"}));
         EXPECT_EQ(controls.statusText(), "Playing clip.avi");
+        // Both of the file's streams, each with its codec, decoder and kind.
+        ASSERT_EQ(controls.streamList()->topLevelItemCount(), 2);
+        EXPECT_EQ(controls.streamList()->topLevelItem(0)->text(3), "XVID");
+        EXPECT_EQ(controls.streamList()->topLevelItem(1)->text(3), "tag 80");
 
         // What a person sees: both real windows on the X server's screen.
         session.window()->move(0, 0);
         waitUntilPainted({session.window(), &controls});
-        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 720, 200);
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 800, 600);
         EXPECT_TRUE(screen.save(QString::fromUtf8(FILEINFO_DESKTOP_SCREENSHOT), "PNG"));
 
         controls.stopButton()->click();

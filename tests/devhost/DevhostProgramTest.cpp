@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -85,22 +86,86 @@ TEST(DevhostProgram, PrintsTheRowsOfAScenarioFile) {
     EXPECT_EQ(run.output, kSampleRows);
 }
 
-TEST(DevhostProgram, PrintsTheRowsAsJson) {
+// The JSON is for scripts: the window's rows under ids that do not change
+// with the language, and what the player answered.
+TEST(DevhostProgram, PrintsTheWindowAndThePlayerAsJson) {
     QTemporaryDir directory;
-    const QString scenario = writeFile(directory, "stopped.json", R"({
+    const QString scenario = writeFile(directory, "changed.json", R"({
         "player": {"videoRenderer": "V\u00e9", "audioRenderer": "A",
                    "streams": [{"kind": "audio", "formatTag": 57005, "decoder": "d"}]},
-        "messages": ["Playback.Playing.New", {"topic": "Playback.Stopped", "player": {"streams": []}}]
+        "messages": ["Playback.Playing.New", {"topic": "Playback.Stopped", "player": {"streams": [
+            {"id": 7, "kind": "video", "fourCC": "H264", "decoder": "h"},
+            {"id": 8, "flags": 16, "fourCC": "VP80", "decoder": "no decoder bit"},
+            {"id": 9, "flags": 49, "fourCC": "MIX1", "formatTag": 1, "decoder": "both"},
+            {"id": 10, "flags": 5, "decoder": "data"}]}}]
     })");
     const DevhostRun run = runDevhost({"--json", scenario});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    const QJsonObject rows = QJsonDocument::fromJson(run.output.toUtf8()).object();
-    EXPECT_EQ(rows.size(), 6);
-    EXPECT_EQ(rows["Video Render"].toString(), QString::fromUtf8("V\xC3\xA9"));
-    EXPECT_EQ(rows["Audio Render"].toString(), "A");
-    for (const char* empty : {"Video Decoder", "Video Format", "Audio Decoder", "Audio Format"}) {
-        EXPECT_EQ(rows[empty].toString(), "") << empty;
+    QJsonParseError error{};
+    const QJsonObject output = QJsonDocument::fromJson(run.output.toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.output.toStdString();
+    EXPECT_EQ(output.keys(), QStringList({"player", "rows", "title", "visible"}));
+    EXPECT_EQ(output["title"].toString(), "Video Information");
+    EXPECT_TRUE(output["visible"].toBool());
+
+    // The rows the second message left, in window order: the first video
+    // stream the plug-in lists, and the mixed one as its first audio stream.
+    const QJsonArray expectedRows = QJsonDocument::fromJson(R"json([
+        {"id": "videoRender", "caption": "Video Render:", "value": "V\u00e9"},
+        {"id": "videoDecoder", "caption": "Video Decoder:", "value": "h"},
+        {"id": "videoFormat", "caption": "Video Format:", "value": "H.264 (AVC)"},
+        {"id": "audioRender", "caption": "Audio Render:", "value": "A"},
+        {"id": "audioDecoder", "caption": "Audio Decoder:", "value": "both"},
+        {"id": "audioFormat", "caption": "Audio Format:", "value": "PCM Audio (Tag 1)"}
+    ])json")
+                                        .array();
+    EXPECT_EQ(output["rows"].toArray(), expectedRows) << run.output.toStdString();
+
+    // Every stream the player has, the ones the plug-in does not list too.
+    const QJsonObject expectedPlayer = QJsonDocument::fromJson(R"({
+        "videoRenderer": "V\u00e9", "audioRenderer": "A", "basicPlayback": true,
+        "streams": [
+            {"id": 7, "kind": "video", "flags": 17, "fourCC": "H264", "decoder": "h",
+             "seenByPlugin": true},
+            {"id": 8, "kind": "video", "flags": 16, "fourCC": "VP80", "decoder": "no decoder bit",
+             "seenByPlugin": false},
+            {"id": 9, "kind": "video+audio", "flags": 49, "fourCC": "MIX1", "formatTag": 1,
+             "decoder": "both", "seenByPlugin": true},
+            {"id": 10, "kind": "other", "flags": 5, "decoder": "data", "seenByPlugin": false}
+        ]
+    })")
+                                           .object();
+    EXPECT_EQ(output["player"].toObject(), expectedPlayer) << run.output.toStdString();
+}
+
+// Only the captions and the title follow the language: a script finds the
+// same ids and values, the audio format's translated word included.
+TEST(DevhostProgram, JsonIdsAndValuesDoNotChangeWithTheLanguage) {
+    const DevhostRun english = runDevhost({"--json", FILEINFO_SAMPLE_SCENARIO});
+    const DevhostRun german = runDevhost({"--json", "--lang", "de", FILEINFO_SAMPLE_SCENARIO});
+    ASSERT_EQ(english.exitCode, 0) << english.errors.toStdString();
+    ASSERT_EQ(german.exitCode, 0) << german.errors.toStdString();
+    const QJsonObject englishOutput = QJsonDocument::fromJson(english.output.toUtf8()).object();
+    const QJsonObject germanOutput = QJsonDocument::fromJson(german.output.toUtf8()).object();
+    EXPECT_EQ(germanOutput["title"].toString(), "Videoinformationen");
+
+    const QJsonArray englishRows = englishOutput["rows"].toArray();
+    const QJsonArray germanRows = germanOutput["rows"].toArray();
+    ASSERT_EQ(englishRows.size(), 6);
+    ASSERT_EQ(germanRows.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject inEnglish = englishRows[i].toObject();
+        const QJsonObject inGerman = germanRows[i].toObject();
+        const auto text = [](const QJsonObject& row, const char* key) {
+            return row[key].toString().toStdString();
+        };
+        EXPECT_EQ(text(inGerman, "id"), text(inEnglish, "id")) << "row " << i;
+        EXPECT_EQ(text(inGerman, "value"), text(inEnglish, "value")) << "row " << i;
+        EXPECT_NE(text(inGerman, "caption"), text(inEnglish, "caption")) << "row " << i;
     }
+    EXPECT_EQ(germanRows[5].toObject()["value"].toString().toStdString(),
+              "MPEG-1 Layer-3 Audio (mp3) (Tag 85)");
+    EXPECT_EQ(germanOutput["player"], englishOutput["player"]);
 }
 
 struct BadSource {

@@ -378,23 +378,66 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr}),
     caseName<HostileCase>);
 
+INSTANTIATE_TEST_SUITE_P(
+    TraceFiles, HostileRuns,
+    testing::Values(HostileCase{"a FIFO",
+                                {"--print", "--trace-file", "fifo"},
+                                2,
+                                "cannot write the trace to 'fifo': is not a regular file",
+                                nullptr},
+                    HostileCase{"a full device",
+                                {"--print", "--trace-file", "/dev/full"},
+                                2,
+                                "'/dev/full': is not a regular file",
+                                nullptr},
+                    HostileCase{"a directory",
+                                {"--print", "--trace-file", "folder"},
+                                2,
+                                "'folder': is a directory",
+                                nullptr},
+                    HostileCase{"a missing folder",
+                                {"--print", "--trace-file", "$DIR/none/trace.txt"},
+                                2,
+                                "'$DIR/none/trace.txt': its folder does not exist",
+                                nullptr},
+                    HostileCase{"an empty name",
+                                {"--print", "--trace-file", ""},
+                                2,
+                                "--trace-file needs a value",
+                                nullptr},
+                    HostileCase{"no name", {"--print", "--trace-file"}, 2, "--trace-file", nullptr},
+                    HostileCase{"both stderr and a file",
+                                {"--print", "--trace", "--trace-file", "$DIR/trace.txt"},
+                                2,
+                                "--trace and --trace-file cannot be used together",
+                                nullptr}),
+    caseName<HostileCase>);
+
 // A write that fails half-way, as on a full disk: one line, status 2, and no
-// part of a picture left behind.
-TEST(HostileScreenshots, AFailedWriteLeavesNothing) {
-    QTemporaryDir directory;
-    ASSERT_TRUE(directory.isValid());
-    const QString file = directory.filePath("window.png");
-    DevhostLaunch launch;
-    launch.arguments = QStringList{"--screenshot", file};
-    launch.fileSizeLimit = 100;
-    launch.timeoutMs = kTimeoutMs;
-    const DevhostRun run = testsupport::runDevhost(launch);
-    ASSERT_FALSE(run.hung);
-    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
-    EXPECT_EQ(
-        run.errors.toStdString(),
-        ("devhost: cannot write the screenshot to '" + file + "': File too large\n").toStdString());
-    EXPECT_FALSE(QFile::exists(file));
+// part of a picture or a trace left behind.
+TEST(HostileOutputs, AFailedWriteLeavesNothing) {
+    struct Target {
+        const char* option;
+        const char* file;
+        const char* what;
+    };
+    for (const Target& target : {Target{"--screenshot", "window.png", "screenshot"},
+                                 Target{"--trace-file", "trace.txt", "trace"}}) {
+        QTemporaryDir directory;
+        ASSERT_TRUE(directory.isValid());
+        const QString file = directory.filePath(target.file);
+        DevhostLaunch launch;
+        launch.arguments = QStringList{"--print", target.option, file};
+        launch.fileSizeLimit = 100;
+        launch.timeoutMs = kTimeoutMs;
+        const DevhostRun run = testsupport::runDevhost(launch);
+        ASSERT_FALSE(run.hung) << target.what;
+        EXPECT_EQ(run.exitCode, 2) << target.what << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.errors.toStdString(), ("devhost: cannot write the " + QString(target.what) +
+                                             " to '" + file + "': File too large\n")
+                                                .toStdString());
+        EXPECT_FALSE(QFile::exists(file)) << target.what;
+    }
 }
 
 // Rows written to a full device: one line and status 2, not silence.
