@@ -34,7 +34,7 @@ bool collectFiles(const QStringList& paths, QStringList& files) {
         const QFileInfo info(path);
         if (info.isDir()) {
             const QFileInfoList found =
-                QDir(path).entryInfoList({"*.json"}, QDir::Files | QDir::Readable, QDir::Name);
+                QDir(path).entryInfoList({"*.json"}, QDir::Files, QDir::Name);
             if (found.isEmpty()) {
                 reportError(kBadInput, printable(path) + ": holds no scenario files (*.json)");
                 return false;
