@@ -30,8 +30,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # What every Debian package documents: its copyright and its changelog.
 set(package_docdir ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
-file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
-  PATHS ${packaging_dir}/changelog FORMAT raw COMPRESSION GZip COMPRESSION_LEVEL 9)
+# gzip -n leaves the time out of the header, so the file does not change
+# from one build to the next.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+execute_process(COMMAND ${GZIP_PROGRAM} -9 -n -c ${packaging_dir}/changelog
+  OUTPUT_FILE ${PROJECT_BINARY_DIR}/debian/changelog.gz
+  COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${packaging_dir}/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
   DESTINATION ${package_docdir})
 
