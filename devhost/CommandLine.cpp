@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "devhost/ExitStatus.h"
+#include "devhost/InstallLayout.h"
 #include "devhost/OneLine.h"
 
 namespace devhost {
@@ -42,12 +43,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     parser.addPositionalArgument(
         "source", "A media file or a scenario file. Without one, the built-in sample is played.",
         "[source]");
+    const QString defaultLibrary = defaultPluginLibrary();
     const QCommandLineOption libraryOption(
         "library",
         "The plug-in library to load; a name without a folder is the file in the current "
         "folder. Default: " +
-            QString::fromUtf8(FILEINFO_DEFAULT_PLUGIN_PATH),
-        "file.so", QString::fromUtf8(FILEINFO_DEFAULT_PLUGIN_PATH));
+            defaultLibrary,
+        "file.so", defaultLibrary);
     const QCommandLineOption printOption(
         "print", "Print the window's six rows as \"Caption: value\" lines, then exit.");
     const QCommandLineOption jsonOption(

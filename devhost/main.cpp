@@ -16,6 +16,7 @@
 #include "devhost/HostApplication.h"
 #include "devhost/HostSession.h"
 #include "devhost/HostSource.h"
+#include "devhost/InstallLayout.h"
 #include "devhost/OneLine.h"
 #include "devhost/OutputMode.h"
 #include "devhost/PluginGuard.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     // Installed before the plug-in is made: it translates its texts then.
     QTranslator translator;
     if (!commandLine.language.isEmpty()) {
-        const QString directory = QString::fromUtf8(FILEINFO_TRANSLATIONS_DIR);
+        const QString directory = translationsFolder();
         if (!translator.load("fileinfo_" + commandLine.language, directory)) {
             return reportError(
                 kBadInput,

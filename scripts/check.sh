@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(default)

@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_scenario fuzz_lookups fuzz_containers fuzz_refresh fuzz_media)
 
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]}"
 

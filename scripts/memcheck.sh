@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
 cmake --preset default >/dev/null
 cmake --build --preset default --target devhost FileInfoPlugin
 valgrind --quiet --error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite \

@@ -10,7 +10,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake --preset default >/dev/null
+# The tests need tools the main job does not install: a build folder made
+# here leaves them out, until scripts/check.sh (which installs the tools)
+# turns them on; one where they are on keeps them.
+tests=OFF
+if grep -qx 'FILEINFO_BUILD_TESTS:BOOL=ON' build/default/CMakeCache.txt 2>/dev/null; then
+  tests=ON
+fi
+cmake --preset default -DFILEINFO_BUILD_TESTS=$tests -DFILEINFO_BUILD_BENCHMARKS=$tests >/dev/null
 cmake --build --preset default --target devhost FileInfoPlugin
 
 devhost=build/default/devhost/devhost

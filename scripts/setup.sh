@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need.
+# Installs the Debian packages that building and running need, and with
+# --tests those the tests and checks need too.
+#
+#   scripts/setup.sh           build and run: the main job (scripts/run.sh)
+#   scripts/setup.sh --tests   also GoogleTest, Google Benchmark, Qt 5.15,
+#                              Xvfb, clang, valgrind and lintian
+#
 # Safe to run again: packages already present are left as they are, and the
 # package lists are refreshed only when something is missing.
 set -euo pipefail
@@ -7,19 +13,36 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  # Qt 6 Widgets (default) and Qt 5.15 (the qt5 configuration)
+  # Qt 6 Widgets
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
-  qtbase5-dev qttools5-dev qttools5-dev-tools
   # the context's recursive mutex
   libboost-thread-dev
   # media files in the development host
   libavformat-dev libavcodec-dev libavutil-dev
-  # readable text in offscreen screenshots; a real display for desktop runs
-  fonts-dejavu-core xvfb xauth
-  # the fuzz targets (clang with libFuzzer) and the memory check
-  clang libclang-rt-14-dev valgrind
+  # readable text in offscreen screenshots
+  fonts-dejavu-core
 )
+
+case "${1:-}" in
+  "") ;;
+  --tests)
+    packages+=(
+      # the test and benchmark frameworks
+      libgtest-dev libgmock-dev libbenchmark-dev
+      # Qt 5.15 (the qt5 configuration)
+      qtbase5-dev qttools5-dev qttools5-dev-tools
+      # a real display for the desktop tests
+      xvfb xauth
+      # the fuzz targets (clang with libFuzzer), the memory check, the
+      # package check
+      clang libclang-rt-14-dev valgrind lintian
+    )
+    ;;
+  *)
+    echo "setup: unknown argument '$1' (none, or --tests)" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

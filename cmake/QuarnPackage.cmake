@@ -1,0 +1,36 @@
+# The framework client library and the stand-in support library, installed
+# as the CMake package Quarn: find_package(Quarn CONFIG REQUIRED) gives
+# Quarn::Framework and Quarn::VtlLibrary, and #include "framework/String.h"
+# works through either.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS quarn VtlLibrary
+  EXPORT QuarnTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${QUARN_INSTALL_INCLUDEDIR})
+
+# The headers a plug-in includes: the framework, the host's interfaces and
+# the plug-in base. Sources and the plug-in's own headers stay behind.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/framework ${PROJECT_SOURCE_DIR}/host
+  DESTINATION ${QUARN_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${PROJECT_SOURCE_DIR}/plugin/Plugin.h
+  DESTINATION ${QUARN_INSTALL_INCLUDEDIR}/plugin)
+
+install(EXPORT QuarnTargets
+  NAMESPACE Quarn::
+  DESTINATION ${QUARN_INSTALL_CMAKEDIR})
+
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/QuarnConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QuarnConfig.cmake
+  INSTALL_DESTINATION ${QUARN_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/QuarnConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/QuarnConfig.cmake
+  ${PROJECT_BINARY_DIR}/QuarnConfigVersion.cmake
+  DESTINATION ${QUARN_INSTALL_CMAKEDIR})

@@ -1,0 +1,55 @@
+# Installs the build into a staging folder, builds the example plug-in as a
+# project of its own against that folder alone, and runs it with the staged
+# host: its rows, and its contract checked by its own scenarios.
+#   cmake -DBUILD_DIR=<build folder> -DEXAMPLE_DIR=<example sources>
+#         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -P ExamplePlugin.cmake
+foreach(variable BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR)
+  if(NOT ${variable})
+    message(FATAL_ERROR "${variable} is not given")
+  endif()
+endforeach()
+
+# step(<what> command...): runs the command, fails the test with its output
+# when it fails; its stdout is left in step_out.
+function(step what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
+  endif()
+  set(step_out "${out}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+set(stage ${WORK_DIR}/stage)
+step("the install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${stage})
+# Only the staged package is searched for: no package registry, no system
+# prefix holds another.
+step("configuring the example"
+  ${CMAKE_COMMAND} -S ${EXAMPLE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH=${stage}
+  -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
+step("building the example" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+
+file(GLOB_RECURSE hosts ${stage}/*/devhost)
+set(plugin ${WORK_DIR}/build/libPlaybackLogPlugin.so)
+if(NOT EXISTS ${plugin})
+  message(FATAL_ERROR "the example's build made no ${plugin}")
+endif()
+
+step("validating the example" ${hosts} --library ${plugin} --validate ${EXAMPLE_DIR}/scenarios)
+if(NOT step_out MATCHES "PASS playback-log\n" OR NOT step_out MATCHES "1 passed, 0 failed")
+  message(FATAL_ERROR "the example's scenario did not pass:\n${step_out}")
+endif()
+
+# Its rows: one per message received, with the renderer names at each.
+step("printing the example's rows" ${hosts} --library ${plugin} --print
+  ${EXAMPLE_DIR}/scenarios/playback-log.json)
+set(expected "1. Playback.Playing.New: Screen / Speakers
+2. Playback.Stopped: Other screen / Speakers
+3. Playback.Closed: Other screen / Speakers
+")
+if(NOT step_out MATCHES "^1\\. Playback\\.Playing\\.New: Screen / Speakers\n2\\. Playback\\.Stopped: Other screen / Speakers\n3\\. Playback\\.Closed: Other screen / Speakers\n")
+  message(FATAL_ERROR "the example printed:\n${step_out}expected to begin with:\n${expected}")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
