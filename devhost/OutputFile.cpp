@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,13 @@ bool writeAll(int descriptor, const QByteArray& bytes) {
         written += count;
     }
     return true;
+}
+
+bool writeStdout(const QByteArray& bytes) {
+    errno = 0;
+    const auto size = static_cast<std::size_t>(bytes.size());
+    const bool written = std::fwrite(bytes.constData(), 1, size, stdout) == size;
+    return std::fflush(stdout) == 0 && written;
 }
 
 bool writeOutputFile(const QString& path, const QByteArray& bytes, QString& error) {

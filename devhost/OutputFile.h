@@ -21,6 +21,10 @@ int openOutputFile(const QString& path, bool& created, QString& error);
 // it cannot.
 bool writeAll(int descriptor, const QByteArray& bytes);
 
+// Writes `bytes` to stdout and flushes it. False, with errno saying why, when
+// stdout did not take all of it (a full disk, a closed file).
+bool writeStdout(const QByteArray& bytes);
+
 // Replaces the contents of `path` with `bytes`, whole, as openOutputFile
 // opens it. False with `error` set when it cannot; a file it created is not
 // left behind then.

@@ -19,15 +19,6 @@ namespace devhost {
 
 namespace {
 
-// False, with errno saying why, when stdout did not take all of it (a full
-// disk, a closed file).
-bool write(const QByteArray& bytes) {
-    errno = 0;
-    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()),
-                                     stdout) == static_cast<std::size_t>(bytes.size());
-    return std::fflush(stdout) == 0 && written;
-}
-
 QString cannotWrite(const QString& path, const QString& reason) {
     return "cannot write the screenshot to '" + path + "': " + reason;
 }
@@ -36,6 +27,10 @@ QString cannotWrite(const QString& path, const QString& reason) {
 
 QString cannotWriteTrace(const QString& path, const QString& reason) {
     return "cannot write the trace to '" + path + "': " + reason;
+}
+
+QString cannotWriteReport(const QString& path, const QString& reason) {
+    return "cannot write the report to '" + path + "': " + reason;
 }
 
 QString outputTargetProblem(const CommandLine& commandLine) {
@@ -51,6 +46,12 @@ QString outputTargetProblem(const CommandLine& commandLine) {
             return cannotWriteTrace(commandLine.traceFile, problem);
         }
     }
+    if (!commandLine.junit.isEmpty()) {
+        const QString problem = outputFileProblem(commandLine.junit);
+        if (!problem.isEmpty()) {
+            return cannotWriteReport(commandLine.junit, problem);
+        }
+    }
     return QString();
 }
 
@@ -64,7 +65,7 @@ int runOutputMode(const CommandLine& commandLine, QWidget* window, const PlayerM
         }
     }
     if ((commandLine.print || commandLine.json) &&
-        !write(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
+        !writeStdout(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
         return reportError(
             kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
     }

@@ -15,6 +15,7 @@ QString outputTargetProblem(const CommandLine& commandLine);
 
 // The line that says a trace file cannot be written, and why.
 QString cannotWriteTrace(const QString& path, const QString& reason);
+QString cannotWriteReport(const QString& path, const QString& reason);
 
 // Writes the outputs the command line asks for from the plug-in's window:
 // its rows on stdout as text or JSON (with what `player` answers), its

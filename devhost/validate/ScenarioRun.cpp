@@ -16,8 +16,9 @@ namespace devhost {
 
 namespace {
 
+// Control characters are escaped once the lines are made (see below).
 std::string quoted(const QString& text) {
-    return "\"" + printable(text).toStdString() + "\"";
+    return "\"" + text.toStdString() + "\"";
 }
 
 const char* const kGone = "(no window: the plug-in object is gone)";

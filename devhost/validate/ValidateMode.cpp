@@ -13,6 +13,7 @@
 #include "devhost/ExitStatus.h"
 #include "devhost/OneLine.h"
 #include "devhost/OutputFile.h"
+#include "devhost/OutputMode.h"
 #include "devhost/StopSignals.h"
 #include "devhost/validate/JUnitReport.h"
 #include "devhost/validate/ScenarioRun.h"
@@ -36,7 +37,7 @@ bool collectFiles(const QStringList& paths, QStringList& files) {
             const QFileInfoList found =
                 QDir(path).entryInfoList({"*.json"}, QDir::Files, QDir::Name);
             if (found.isEmpty()) {
-                reportError(kBadInput, printable(path) + ": holds no scenario files (*.json)");
+                reportError(kBadInput, path + ": holds no scenario files (*.json)");
                 return false;
             }
             for (const QFileInfo& file : found) {
@@ -49,23 +50,21 @@ bool collectFiles(const QStringList& paths, QStringList& files) {
     return true;
 }
 
-bool write(const std::string& line) {
-    errno = 0;
-    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-    return std::fflush(stdout) == 0 && written;
+bool write(const std::string& lines) {
+    return writeStdout(QByteArray::fromStdString(lines));
+}
+
+int cannotWriteResults() {
+    return reportError(
+        kBadInput, "cannot write the results to stdout: " + systemError(errno != 0 ? errno : EIO));
 }
 
 }  // namespace
 
 int runValidateMode(const CommandLine& commandLine,
                     const std::function<void(HostSession&)>& attach) {
-    if (!commandLine.junit.isEmpty()) {
-        const QString problem = outputFileProblem(commandLine.junit);
-        if (!problem.isEmpty()) {
-            return reportError(kBadInput, "cannot write the report to '" +
-                                              printable(commandLine.junit) + "': " + problem);
-        }
-    }
+    // The report's target was checked with the host's other outputs, before
+    // anything ran.
     QStringList files;
     if (!collectFiles(commandLine.scenarios, files)) {
         return kBadInput;
@@ -77,7 +76,7 @@ int runValidateMode(const CommandLine& commandLine,
         QString problem;
         std::optional<Scenario> scenario = Scenario::fromFile(file, problem);
         if (!scenario) {
-            return reportError(kBadInput, printable(file) + ": " + problem);
+            return reportError(kBadInput, file + ": " + problem);
         }
         scenarios.push_back({QFileInfo(file).completeBaseName(), file, std::move(*scenario)});
     }
@@ -103,21 +102,18 @@ int runValidateMode(const CommandLine& commandLine,
             }
         }
         if (!write(lines)) {
-            return reportError(kBadInput, "cannot write the results to stdout: " +
-                                              systemError(errno != 0 ? errno : EIO));
+            return cannotWriteResults();
         }
         results.push_back(std::move(result));
     }
     const int passed = static_cast<int>(results.size()) - failed;
     if (!write(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n")) {
-        return reportError(kBadInput, "cannot write the results to stdout: " +
-                                          systemError(errno != 0 ? errno : EIO));
+        return cannotWriteResults();
     }
     if (!commandLine.junit.isEmpty()) {
         QString problem;
         if (!writeOutputFile(commandLine.junit, junitReport(results), problem)) {
-            return reportError(kBadInput, "cannot write the report to '" +
-                                              printable(commandLine.junit) + "': " + problem);
+            return reportError(kBadInput, cannotWriteReport(commandLine.junit, problem));
         }
     }
     return failed == 0 ? kDone : kPluginFailed;
