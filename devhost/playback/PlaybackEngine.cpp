@@ -1,0 +1,188 @@
+#include "devhost/playback/PlaybackEngine.h"
+
+#include <utility>
+
+#include "devhost/playback/MediaDecoder.h"
+#include "devhost/player/SourceBytes.h"
+
+namespace devhost {
+
+namespace {
+
+// Often enough to show 60 frames a second on time; each turn costs a lock
+// and a comparison when nothing is due.
+constexpr int kTickMs = 4;
+
+}  // namespace
+
+const char* const PlaybackEngine::kSilentAudioRenderer = "Devhost Silent Output";
+
+PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent) {
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(kTickMs);
+    connect(&ticker, &QTimer::timeout, this, &PlaybackEngine::present);
+}
+
+PlaybackEngine::~PlaybackEngine() {
+    close();
+}
+
+bool PlaybackEngine::open(SourceBytes source, const QString& name, QString& error) {
+    close();
+    std::unique_ptr<MediaDecoder> opened = MediaDecoder::open(std::move(source), name, error);
+    if (!opened) {
+        return false;
+    }
+    decoder = std::move(opened);
+    decoder->beginPlayback(&cancel);
+    return true;
+}
+
+PlayerModel PlaybackEngine::model() const {
+    if (!decoder) {
+        return PlayerModel();
+    }
+    PlayerModel model = decoder->model();
+    model.audioRendererName = kSilentAudioRenderer;
+    return model;
+}
+
+double PlaybackEngine::duration() const {
+    return decoder ? decoder->duration() : 0.0;
+}
+
+void PlaybackEngine::play() {
+    if (!decoder) {
+        return;
+    }
+    if (atEnd) {
+        seek(0.0);
+    } else if (!decoding.joinable() && !decodingDone) {
+        startDecoding(-1.0);
+    }
+    clock.resume();
+    playing = true;
+    ticker.start();
+}
+
+void PlaybackEngine::pause() {
+    clock.pause();
+    playing = false;
+}
+
+void PlaybackEngine::seek(double seconds) {
+    if (!decoder) {
+        return;
+    }
+    stopDecoding();
+    queue.clear();
+    clock.reset();
+    atEnd = false;
+    shown = seconds;
+    startDecoding(seconds < 0.0 ? 0.0 : seconds);
+    ticker.start();
+}
+
+void PlaybackEngine::close() {
+    stopDecoding();
+    queue.clear();
+    decoder.reset();
+    clock.reset();
+    ticker.stop();
+    playing = false;
+    decodingDone = false;
+    atEnd = false;
+    shown = 0.0;
+    skippedSoFar = 0;
+    ++runs;
+    emit pictureChanged(QImage());
+}
+
+void PlaybackEngine::startDecoding(double from) {
+    queue.reopen();
+    decodingDone = false;
+    decoding = std::thread([this, from, run = ++runs] { decode(from, run); });
+}
+
+void PlaybackEngine::stopDecoding() {
+    cancel = true;
+    queue.close();
+    if (decoding.joinable()) {
+        decoding.join();
+    }
+    cancel = false;
+}
+
+// The decoding thread.
+void PlaybackEngine::decode(double from, int run) {
+    if (from >= 0.0 && !decoder->seek(from)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] { emit problem("cannot seek in this source; it plays on from where it was"); },
+            Qt::QueuedConnection);
+    }
+    DecodedFrame frame;
+    while (!cancel) {
+        const MediaDecoder::Step step = decoder->next(frame);
+        skippedSoFar = decoder->skipped();
+        if (step == MediaDecoder::Step::Frame) {
+            if (!queue.push(std::move(frame))) {
+                return;
+            }
+            continue;
+        }
+        queue.finish();
+        if (cancel) {
+            return;  // a stop's interruption is not the source's fault
+        }
+        const QString failure = step == MediaDecoder::Step::Failed ? decoder->failure() : QString();
+        QMetaObject::invokeMethod(
+            this, [this, run, failure] { decodingEnded(run, failure); }, Qt::QueuedConnection);
+        return;
+    }
+}
+
+void PlaybackEngine::decodingEnded(int run, const QString& failure) {
+    if (run != runs) {
+        return;
+    }
+    decodingDone = true;
+    if (!failure.isEmpty()) {
+        emit problem("ended early: " + failure);
+    }
+}
+
+void PlaybackEngine::present() {
+    if (!clock.running()) {
+        const std::optional<double> first = queue.nextDue();
+        if (first) {
+            clock.start(*first);
+        }
+    }
+    std::optional<DecodedFrame> latest;
+    // Frames whose moment passed while the user interface was busy are
+    // dropped, all but the newest.
+    while (std::optional<DecodedFrame> due = queue.popDue(clock.seconds())) {
+        if (!latest || !due->picture.isNull()) {
+            latest = std::move(due);
+        }
+    }
+    if (latest) {
+        shown = latest->seconds;
+        if (!latest->picture.isNull()) {
+            emit pictureChanged(latest->picture);
+        }
+        emit positionChanged(shown);
+    }
+    if (decodingDone && queue.drained() && !atEnd) {
+        atEnd = true;
+        playing = false;
+        ticker.stop();
+        if (skipped() > 0) {
+            emit problem(QString("skipped %1 damaged packet(s) or picture(s)").arg(skipped()));
+        }
+        emit finished();
+    }
+}
+
+}  // namespace devhost
