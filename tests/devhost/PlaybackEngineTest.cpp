@@ -1,0 +1,184 @@
+// The playback engine fed hostile media: each source is refused with one
+// line, or plays to its end, in bounded time and with its frame queue within
+// its bounds; a stop ends any read at once.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "devhost/playback/PlaybackEngine.h"
+#include "devhost/player/SourceBytes.h"
+#include "devhost/tools/MediaWriter.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/HostileMedia.h"
+
+using devhost::PlaybackEngine;
+using devhost::SourceBytes;
+
+namespace {
+
+// Far longer than any of these sources takes, far shorter than a hang.
+constexpr int kPlayLimitMs = 30000;
+
+QTemporaryDir* folder = nullptr;
+
+QByteArray contentOf(const QString& name) {
+    QFile file(folder->filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+void writeBytes(const QString& name, const QByteArray& bytes) {
+    QFile file(folder->filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void makeFixtures() {
+    testsupport::writeHostileMedia(folder->path());
+    using devhost::MediaRecipe;
+    std::string error;
+    ASSERT_TRUE(devhost::writeMedia(
+        folder->filePath("clip.avi").toStdString(),
+        {"avi", MediaRecipe::Video{"mpeg4", "XVID", 96, 64}, MediaRecipe::Audio{}, 1.0}, error))
+        << error;
+    const QByteArray clip = contentOf("clip.avi");
+    writeBytes("truncated.avi", clip.left(clip.size() / 2));
+    // Pictures damaged after the first few: the containers and the start
+    // codes intact, what follows each start code overwritten.
+    QByteArray damaged = clip;
+    const QByteArray picture("\x00\x00\x01\xB6", 4);
+    int at = damaged.indexOf(picture);
+    for (int seen = 0; at >= 0; at = damaged.indexOf(picture, at + 4), ++seen) {
+        for (int i = at + 4; seen >= 3 && i < at + 20 && i < damaged.size(); ++i) {
+            damaged[i] = '\xFF';
+        }
+    }
+    writeBytes("damaged.avi", damaged);
+    QByteArray garbage(64 * 1024, '\0');
+    for (int i = 0; i < garbage.size(); ++i) {
+        garbage[i] = static_cast<char>((i * 2654435761u) >> 13);
+    }
+    writeBytes("garbage.bin", garbage);
+    // A header claiming a picture of 40000 x 40000 pixels.
+    QByteArray huge = clip;
+    const QByteArray size("\x60\x00\x00\x00\x40\x00\x00\x00", 8);  // 96, 64
+    ASSERT_TRUE(huge.contains(size));
+    huge.replace(size, QByteArray("\x40\x9c\x00\x00\x40\x9c\x00\x00", 8));
+    writeBytes("huge-picture.avi", huge);
+    writeBytes("empty.avi", QByteArray());
+}
+
+QString fixture(const char* name) {
+    if (folder == nullptr) {
+        folder = new QTemporaryDir;
+        makeFixtures();
+    }
+    return folder->filePath(name);
+}
+
+struct FixturesRemover {
+    ~FixturesRemover() { delete folder; }
+} remover;
+
+struct EngineCase {
+    const char* name;
+    const char* file;
+    // In the one line of a source refused; null: it plays to its end.
+    const char* refusal;
+};
+
+class HostileMediaPlayed : public testing::TestWithParam<EngineCase> {};
+
+// Runs the event loop until `done` or the limit; whether it was done.
+template <typename Done>
+bool runUntil(Done done, int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST_P(HostileMediaPlayed, IsRefusedOrPlaysToItsEndWithinBounds) {
+    const EngineCase& c = GetParam();
+    QString error;
+    std::optional<SourceBytes> source = SourceBytes::open(fixture(c.file), "media file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    PlaybackEngine engine;
+    int finished = 0;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&] { ++finished; });
+    const bool opened = engine.open(std::move(*source), fixture(c.file), error);
+    if (c.refusal != nullptr) {
+        EXPECT_FALSE(opened);
+        EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+        EXPECT_FALSE(error.contains('\n'));
+        return;
+    }
+    ASSERT_TRUE(opened) << error.toStdString();
+    engine.play();
+    EXPECT_TRUE(runUntil([&] { return finished > 0; }, kPlayLimitMs)) << "still playing";
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_LE(engine.peakQueuedBytes(), PlaybackEngine::kQueuedBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, HostileMediaPlayed,
+    testing::Values(
+        EngineCase{"a clip", "clip.avi", nullptr},
+        EngineCase{"a clip cut in half", "truncated.avi", nullptr},
+        EngineCase{"a clip damaged in the middle", "damaged.avi", nullptr},
+        EngineCase{"a header claiming a huge picture", "huge-picture.avi", nullptr},
+        EngineCase{"an AVI header and 256 MB of zeros", "zeros-256m.avi", nullptr},
+        EngineCase{"an AVI header and 2 GB of zeros", "zeros-2g.avi", nullptr},
+        EngineCase{"an MPEG-TS start and 256 MB of zeros", "zeros-256m.ts", nullptr},
+        EngineCase{"part of an AVI header and 256 MB of zeros", "header-cut-zeros.avi",
+                   "was not understood within the first 32 MiB"},
+        EngineCase{"garbage", "garbage.bin", "is not a media file"},
+        EngineCase{"an empty file", "empty.avi", "is empty"},
+        EngineCase{"a playlist naming a FIFO", "fifo.m3u8", "is a playlist or script"},
+        EngineCase{"a playlist whose variant is itself", "self.m3u8", "is a playlist or script"},
+        EngineCase{"a concatenation script", "fifo.ffconcat", "is a playlist or script"}),
+    testsupport::caseName<EngineCase>);
+
+TEST(HostileMediaStopped, ClosingEndsALongReadAtOnce) {
+    QString error;
+    std::optional<SourceBytes> source =
+        SourceBytes::open(fixture("zeros-2g.avi"), "media file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    PlaybackEngine engine;
+    ASSERT_TRUE(engine.open(std::move(*source), "zeros-2g.avi", error)) << error.toStdString();
+    engine.play();
+    runUntil([] { return false; }, 200);
+    QElapsedTimer closing;
+    closing.start();
+    engine.close();
+    // A hang guard, not a speed goal: a read of the 2 GB runs for seconds.
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_FALSE(engine.isOpen());
+}
+
+TEST(HostileMediaDamaged, PlayingPastDamageSaysWhatWasSkipped) {
+    QString error;
+    std::optional<SourceBytes> source =
+        SourceBytes::open(fixture("damaged.avi"), "media file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    PlaybackEngine engine;
+    QStringList problems;
+    QObject::connect(&engine, &PlaybackEngine::problem,
+                     [&](const QString& text) { problems << text; });
+    bool finished = false;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
+    ASSERT_TRUE(engine.open(std::move(*source), "damaged.avi", error)) << error.toStdString();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs));
+    EXPECT_GT(engine.skipped(), 0);
+    EXPECT_TRUE(problems.join('\n').contains("skipped")) << problems.join('\n').toStdString();
+}
