@@ -47,6 +47,12 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     elapsed = new QLabel(clockText(0), this);
     slider = new QSlider(Qt::Horizontal, this);
     total = new QLabel(clockText(0), this);
+    // As wide as the longest time they show, so that the time changing does
+    // not lay the whole window out again while a film plays.
+    for (QLabel* time : {elapsed, total}) {
+        time->setMinimumWidth(time->fontMetrics().horizontalAdvance("0000:00"));
+        time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     timeline->addWidget(elapsed);
     timeline->addWidget(slider, 1);
     timeline->addWidget(total);
