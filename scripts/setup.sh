@@ -17,8 +17,8 @@ packages=(
   qt6-base-dev qt6-tools-dev qt6-l10n-tools
   # the context's recursive mutex
   libboost-thread-dev
-  # media files in the development host
-  libavformat-dev libavcodec-dev libavutil-dev
+  # media files in the development host, and the pictures it plays
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # readable text in offscreen screenshots
   fonts-dejavu-core
 )
