@@ -151,12 +151,23 @@ bool ControlWindow::play(const QString& path) {
 
 bool ControlWindow::playFiles(const QStringList& paths) {
     setPlaylist(paths);
-    return playCurrent();
+    return playOnFromCurrent();
+}
+
+bool ControlWindow::playOnFromCurrent() {
+    // An item that cannot be played is said and passed over.
+    do {
+        if (playCurrent()) {
+            return true;
+        }
+    } while (list.next());
+    return false;
 }
 
 bool ControlWindow::playCurrent() {
     playback->close();
     playingName = hostSourceName(list.current());
+    playingProblem.clear();
     QString problem;
     std::optional<SourceBytes> source = openHostSource(list.current(), problem);
     std::optional<Scenario> scenario;
@@ -169,6 +180,7 @@ bool ControlWindow::playCurrent() {
     }
     updateButtons();
     if (!scenario) {
+        playingProblem = problem;
         showStatus(playingName + ": " + problem);
         return false;
     }
@@ -211,16 +223,14 @@ void ControlWindow::previous() {
 }
 
 void ControlWindow::itemFinished() {
-    // An item that cannot be played is said and passed over.
-    while (list.next()) {
-        if (playCurrent()) {
-            return;
-        }
+    if (list.next() && playOnFromCurrent()) {
+        return;
     }
     playback->close();
     session.playerModel().streams.clear();
     showStreams();
-    showStatus("Finished " + playingName);
+    showStatus("Finished " + playingName +
+               (playingProblem.isEmpty() ? QString() : ": " + playingProblem));
     updateButtons();
     session.publish("Playback.Stopped");
 }
@@ -251,6 +261,7 @@ void ControlWindow::showPosition(double seconds) {
 }
 
 void ControlWindow::showProblem(const QString& text) {
+    playingProblem = text;
     showStatus("Playing " + playingName + ": " + text);
 }
 

@@ -56,7 +56,7 @@ public slots:
     void chooseFiles();
     // Plays `path` alone. False, with the reason shown, when it cannot.
     bool play(const QString& path);
-    // Plays `paths` one after another, from the first.
+    // Plays `paths` one after another, from the first that can be played.
     bool playFiles(const QStringList& paths);
     // Plays the playlist's current item: its streams become the player's,
     // then "Playback.Playing.New". False, with the reason shown, when it
@@ -81,6 +81,8 @@ private:
     // The end of an item: the next one that plays, or after the last,
     // "Playback.Stopped".
     void itemFinished();
+    // Plays the current item, or the first after it that can be played.
+    bool playOnFromCurrent();
     void showPosition(double seconds);
     void showProblem(const QString& text);
     void updateButtons();
@@ -89,6 +91,8 @@ private:
     Playlist list;
     PlaybackEngine* playback;
     QString playingName;
+    // What of the item playing could not be played, said again at its end.
+    QString playingProblem;
     VideoView* video;
     QSlider* slider;
     QLabel* elapsed;

@@ -15,6 +15,11 @@ std::unique_ptr<MediaDecoder> MediaDecoder::open(SourceBytes, const QString&, QS
 
 MediaDecoder::~MediaDecoder() = default;
 
+// Nothing of the media library is built in: an input and a converter are
+// never made, and have nothing to give back.
+MediaInput::~MediaInput() = default;
+PictureConverter::~PictureConverter() = default;
+
 bool MediaDecoder::hasVideo() const {
     return false;
 }

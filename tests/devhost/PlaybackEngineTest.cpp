@@ -104,17 +104,21 @@ bool runUntil(Done done, int limitMs) {
     return done();
 }
 
+// Opens the fixture `file` in `engine`, as the player window does.
+bool openFixture(PlaybackEngine& engine, const char* file, QString& error) {
+    std::optional<SourceBytes> source = SourceBytes::open(fixture(file), "media file", error);
+    return source && engine.open(std::move(*source), fixture(file), error);
+}
+
 }  // namespace
 
 TEST_P(HostileMediaPlayed, IsRefusedOrPlaysToItsEndWithinBounds) {
     const EngineCase& c = GetParam();
-    QString error;
-    std::optional<SourceBytes> source = SourceBytes::open(fixture(c.file), "media file", error);
-    ASSERT_TRUE(source) << error.toStdString();
     PlaybackEngine engine;
     int finished = 0;
     QObject::connect(&engine, &PlaybackEngine::finished, [&] { ++finished; });
-    const bool opened = engine.open(std::move(*source), fixture(c.file), error);
+    QString error;
+    const bool opened = openFixture(engine, c.file, error);
     if (c.refusal != nullptr) {
         EXPECT_FALSE(opened);
         EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
@@ -149,12 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
     testsupport::caseName<EngineCase>);
 
 TEST(HostileMediaStopped, ClosingEndsALongReadAtOnce) {
-    QString error;
-    std::optional<SourceBytes> source =
-        SourceBytes::open(fixture("zeros-2g.avi"), "media file", error);
-    ASSERT_TRUE(source) << error.toStdString();
     PlaybackEngine engine;
-    ASSERT_TRUE(engine.open(std::move(*source), "zeros-2g.avi", error)) << error.toStdString();
+    QString error;
+    ASSERT_TRUE(openFixture(engine, "zeros-2g.avi", error)) << error.toStdString();
     engine.play();
     runUntil([] { return false; }, 200);
     QElapsedTimer closing;
@@ -166,17 +167,14 @@ TEST(HostileMediaStopped, ClosingEndsALongReadAtOnce) {
 }
 
 TEST(HostileMediaDamaged, PlayingPastDamageSaysWhatWasSkipped) {
-    QString error;
-    std::optional<SourceBytes> source =
-        SourceBytes::open(fixture("damaged.avi"), "media file", error);
-    ASSERT_TRUE(source) << error.toStdString();
     PlaybackEngine engine;
     QStringList problems;
     QObject::connect(&engine, &PlaybackEngine::problem,
                      [&](const QString& text) { problems << text; });
     bool finished = false;
     QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
-    ASSERT_TRUE(engine.open(std::move(*source), "damaged.avi", error)) << error.toStdString();
+    QString error;
+    ASSERT_TRUE(openFixture(engine, "damaged.avi", error)) << error.toStdString();
     engine.play();
     ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs));
     EXPECT_GT(engine.skipped(), 0);
