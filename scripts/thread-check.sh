@@ -12,4 +12,4 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 build/tsan/tests/plugin_query_tests
-build/tsan/tests/playback_tests
+QT_QPA_PLATFORM=offscreen build/tsan/tests/playback_tests

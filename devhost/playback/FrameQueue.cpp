@@ -23,9 +23,10 @@ bool FrameQueue::push(DecodedFrame frame) {
     return true;
 }
 
-void FrameQueue::finish() {
+void FrameQueue::finish(const QString& failure) {
     const std::lock_guard<std::mutex> held(lock);
     finished = true;
+    endedEarly = failure;
 }
 
 std::optional<DecodedFrame> FrameQueue::popDue(double seconds) {
@@ -56,6 +57,11 @@ bool FrameQueue::drained() const {
     return finished && frames.empty();
 }
 
+QString FrameQueue::failure() const {
+    const std::lock_guard<std::mutex> held(lock);
+    return endedEarly;
+}
+
 void FrameQueue::close() {
     {
         const std::lock_guard<std::mutex> held(lock);
@@ -70,6 +76,7 @@ void FrameQueue::clear() {
         frames.clear();
         heldBytes = 0;
         finished = false;
+        endedEarly.clear();
     }
     room.notify_all();
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 
+#include <QString>
+
 #include "devhost/playback/DecodedFrame.h"
 
 namespace devhost {
@@ -20,8 +22,9 @@ public:
     // The decoding side: waits for room. False, with the frame dropped, once
     // the queue is closed.
     bool push(DecodedFrame frame);
-    // Nothing more will come until reopen().
-    void finish();
+    // Nothing more will come until clear(); `failure` says why when the
+    // source ended early.
+    void finish(const QString& failure = QString());
 
     // The showing side, never waiting: the first frame due at or before
     // `seconds`, or nothing.
@@ -30,6 +33,8 @@ public:
     std::optional<double> nextDue() const;
     // Finished and nothing left to show.
     bool drained() const;
+    // Why the source ended early, once finished; empty when it did not.
+    QString failure() const;
 
     // Wakes a waiting push and refuses further ones; clear() then reopen()
     // start over (after a seek, for another source).
@@ -52,6 +57,7 @@ private:
     qint64 mostBytes = 0;
     bool closed = false;
     bool finished = false;
+    QString endedEarly;
 };
 
 }  // namespace devhost

@@ -57,7 +57,7 @@ void PlaybackEngine::play() {
     }
     if (atEnd) {
         seek(0.0);
-    } else if (!decoding.joinable() && !decodingDone) {
+    } else if (!decoding.joinable()) {
         startDecoding(-1.0);
     }
     clock.resume();
@@ -90,18 +90,15 @@ void PlaybackEngine::close() {
     clock.reset();
     ticker.stop();
     playing = false;
-    decodingDone = false;
     atEnd = false;
     shown = 0.0;
     skippedSoFar = 0;
-    ++runs;
     emit pictureChanged(QImage());
 }
 
 void PlaybackEngine::startDecoding(double from) {
     queue.reopen();
-    decodingDone = false;
-    decoding = std::thread([this, from, run = ++runs] { decode(from, run); });
+    decoding = std::thread([this, from] { decode(from); });
 }
 
 void PlaybackEngine::stopDecoding() {
@@ -114,12 +111,9 @@ void PlaybackEngine::stopDecoding() {
 }
 
 // The decoding thread.
-void PlaybackEngine::decode(double from, int run) {
+void PlaybackEngine::decode(double from) {
     if (from >= 0.0 && !decoder->seek(from)) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] { emit problem("cannot seek in this source; it plays on from where it was"); },
-            Qt::QueuedConnection);
+        seekFailed = true;
     }
     DecodedFrame frame;
     while (!cancel) {
@@ -131,24 +125,10 @@ void PlaybackEngine::decode(double from, int run) {
             }
             continue;
         }
-        queue.finish();
-        if (cancel) {
-            return;  // a stop's interruption is not the source's fault
-        }
-        const QString failure = step == MediaDecoder::Step::Failed ? decoder->failure() : QString();
-        QMetaObject::invokeMethod(
-            this, [this, run, failure] { decodingEnded(run, failure); }, Qt::QueuedConnection);
+        // A stop's interruption is not the source's fault.
+        queue.finish(step == MediaDecoder::Step::Failed && !cancel ? decoder->failure()
+                                                                   : QString());
         return;
-    }
-}
-
-void PlaybackEngine::decodingEnded(int run, const QString& failure) {
-    if (run != runs) {
-        return;
-    }
-    decodingDone = true;
-    if (!failure.isEmpty()) {
-        emit problem("ended early: " + failure);
     }
 }
 
@@ -174,10 +154,17 @@ void PlaybackEngine::present() {
         }
         emit positionChanged(shown);
     }
-    if (decodingDone && queue.drained() && !atEnd) {
+    if (seekFailed.exchange(false)) {
+        emit problem("cannot seek in this source; it plays on from where it was");
+    }
+    if (queue.drained() && !atEnd) {
         atEnd = true;
         playing = false;
         ticker.stop();
+        const QString failure = queue.failure();
+        if (!failure.isEmpty()) {
+            emit problem("ended early: " + failure);
+        }
         if (skipped() > 0) {
             emit problem(QString("skipped %1 damaged packet(s) or picture(s)").arg(skipped()));
         }

@@ -23,7 +23,9 @@ class SourceBytes;
 // off when the clock reaches it and hands its picture on. The engine lives
 // on the user interface thread and says everything there (its signals), so
 // that whoever listens, the plug-in included, is only ever called on that
-// one thread; the decoding thread only ever posts to it.
+// one thread. The two threads share only the queue (frames, the end and
+// why) and the stop flag; the timer finds what the decoder left there, so
+// nothing crosses through the event loop.
 //
 // The clock is the wall clock: the host plays silently, so the audio
 // renderer it reports says so.
@@ -74,8 +76,7 @@ signals:
 private:
     void startDecoding(double from);
     void stopDecoding();
-    void decode(double from, int run);
-    void decodingEnded(int run, const QString& failure);
+    void decode(double from);
     void present();
 
     std::unique_ptr<MediaDecoder> decoder;
@@ -85,11 +86,8 @@ private:
     std::thread decoding;
     std::atomic<bool> cancel{false};
     std::atomic<int> skippedSoFar{0};
+    std::atomic<bool> seekFailed{false};
     bool playing = false;
-    bool decodingDone = false;
-    // Which decoding run is current: an end posted by one stopped since is
-    // stale.
-    int runs = 0;
     bool atEnd = false;
     double shown = 0.0;
 };
