@@ -84,6 +84,9 @@ void FrameQueue::clear() {
 void FrameQueue::reopen() {
     const std::lock_guard<std::mutex> held(lock);
     closed = false;
+    // A new run of the decoder has not finished, whatever the last one did.
+    finished = false;
+    endedEarly.clear();
 }
 
 int FrameQueue::count() const {

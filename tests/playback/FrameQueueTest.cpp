@@ -76,6 +76,10 @@ TEST(FrameQueue, GivesFramesOnlyWhenDueInOrder) {
     EXPECT_FALSE(queue.drained()) << "a frame is still to show";
     EXPECT_EQ(queue.popDue(1.0)->seconds, 0.08);
     EXPECT_TRUE(queue.drained());
+    // The next run of the decoder starts unfinished, even with nothing
+    // cleared.
+    queue.reopen();
+    EXPECT_FALSE(queue.drained());
 }
 
 TEST(FrameQueue, ClosingLetsAWaitingProducerGoAndRefusesMore) {
