@@ -180,3 +180,39 @@ TEST(HostileMediaDamaged, PlayingPastDamageSaysWhatWasSkipped) {
     EXPECT_GT(engine.skipped(), 0);
     EXPECT_TRUE(problems.join('\n').contains("skipped")) << problems.join('\n').toStdString();
 }
+
+TEST(PlaybackEngineControls, PauseHoldsThePictureAndSeekGoesThereAndPlaysOn) {
+    PlaybackEngine engine;
+    QString error;
+    ASSERT_TRUE(openFixture(engine, "clip.avi", error)) << error.toStdString();
+    ASSERT_GT(engine.duration(), 0.9);
+    bool finished = false;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
+    int pictures = 0;
+    QObject::connect(&engine, &PlaybackEngine::pictureChanged,
+                     [&](const QImage& picture) { pictures += picture.isNull() ? 0 : 1; });
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return engine.position() >= 0.2; }, kPlayLimitMs));
+
+    engine.pause();
+    EXPECT_FALSE(engine.isPlaying());
+    runUntil([] { return false; }, 100);
+    const double paused = engine.position();
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(engine.position(), paused) << "the picture moved while paused";
+
+    // Seeking while paused shows the picture there and stays.
+    const int before = pictures;
+    engine.seek(0.7);
+    ASSERT_TRUE(runUntil([&] { return pictures > before; }, kPlayLimitMs));
+    const double sought = engine.position();
+    EXPECT_GE(sought, 0.7);
+    EXPECT_LT(sought, 0.8);
+    runUntil([] { return false; }, 200);
+    EXPECT_EQ(engine.position(), sought);
+    EXPECT_FALSE(finished);
+
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs));
+    EXPECT_GT(engine.position(), sought);
+}
