@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "devhost/ElfImage.h"
 #include "devhost/PluginGuard.h"
 
 namespace devhost {
@@ -39,11 +40,12 @@ std::string fileProblem(const std::string& path) {
     }
     struct stat status {};
     const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    const std::string problem = regular ? elfImageProblem(descriptor) : std::string();
     ::close(descriptor);
     if (!regular) {
         return S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
     }
-    return std::string();
+    return problem;
 }
 
 struct CodeSearch {

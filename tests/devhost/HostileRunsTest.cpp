@@ -70,6 +70,9 @@ void makeFixtures() {
     headThenZeros("sample.avi", "zeros-2g.avi", 16384, 2LL << 30);
     headThenZeros("sample.ts", "zeros-256m.ts", 4096, 256LL << 20);
     ASSERT_TRUE(QFile::copy(FILEINFO_NULL_PLUGIN_MODULE, folder->filePath("libnull.so")));
+    // As a build still being written leaves it: its segments reach past its end.
+    ASSERT_TRUE(QFile::copy(FILEINFO_PLUGIN_PATH, folder->filePath("libwhole.so")));
+    headThenZeros("libwhole.so", "libcut.so", 4096, 4096);
     ASSERT_TRUE(QDir(folder->path()).mkdir("folder"));
 }
 
@@ -324,6 +327,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--print", "--library", module("data_entry")},
                     1,
                     "its _getPlugin is not code",
+                    nullptr},
+        HostileCase{"a library cut short",
+                    {"--print", "--library", "libcut.so"},
+                    1,
+                    "'libcut.so' is cut short",
                     nullptr},
         HostileCase{"a bare name is the file in this folder",
                     {"--print", "--library", "libnull.so"},
