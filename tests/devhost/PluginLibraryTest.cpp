@@ -1,5 +1,6 @@
 #include "devhost/PluginLibrary.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -40,4 +41,70 @@ TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
     devhost::DevPluginContext context;
     EXPECT_EQ(library.createPlugin(&context), nullptr);
     EXPECT_THAT(library.errorString(), HasSubstr("made no plug-in (status 0)"));
+}
+
+namespace {
+
+// A folder for the copies, and the library's own path in another.
+struct CopyFolders {
+    std::string copies = testing::TempDir() + "library-copies";
+    std::string library = testing::TempDir() + "libcopied.so";
+
+    CopyFolders() {
+        std::filesystem::remove_all(copies);
+        std::filesystem::create_directory(copies);
+    }
+    ~CopyFolders() { std::filesystem::remove_all(copies); }
+
+    void put(const std::string& build) const {
+        std::filesystem::copy_file(build, library,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    bool copiesEmpty() const { return std::filesystem::is_empty(copies); }
+};
+
+}  // namespace
+
+TEST(PluginLibrary, ANewBuildAtTheSamePathLoadsAsAnotherLibraryFromItsCopy) {
+    const CopyFolders folders;
+    folders.put(FILEINFO_NULL_PLUGIN_MODULE);
+    PluginLibrary first(folders.library, folders.copies);
+    ASSERT_TRUE(first.load()) << first.errorString();
+    EXPECT_FALSE(folders.copiesEmpty());
+
+    // Rewritten in place while the first is loaded: the first runs on from
+    // its copy, and the second is the new build, not the image open already.
+    folders.put(FILEINFO_CONTRACT_MODULES "/libcontract_keeps_contract_module.so");
+    PluginLibrary second(folders.library, folders.copies);
+    ASSERT_TRUE(second.load()) << second.errorString();
+    EXPECT_NE(second.entry(), first.entry());
+    devhost::DevPluginContext context;
+    EXPECT_EQ(first.createPlugin(&context), nullptr);
+    EXPECT_THAT(first.errorString(), HasSubstr("made no plug-in"));
+}
+
+TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
+    const CopyFolders folders;
+    {
+        folders.put(FILEINFO_NULL_PLUGIN_MODULE);
+        PluginLibrary library(folders.library, folders.copies);
+        ASSERT_TRUE(library.load()) << library.errorString();
+    }
+    EXPECT_TRUE(folders.copiesEmpty());
+
+    std::ofstream(folders.library, std::ios::trunc) << "plain text, not an ELF object\n";
+    PluginLibrary text(folders.library, folders.copies);
+    EXPECT_FALSE(text.load());
+    EXPECT_THAT(text.errorString(), HasSubstr("cannot load plug-in library '" + folders.library +
+                                              "': " + folders.library + ": "));
+    EXPECT_THAT(text.errorString(), testing::Not(HasSubstr(folders.copies)));
+    EXPECT_TRUE(folders.copiesEmpty()) << "a refused copy is not kept";
+
+    // Sparse: no disk spent on it, only its size told.
+    std::filesystem::resize_file(folders.library, PluginLibrary::kMaxCopyBytes + 1);
+    PluginLibrary huge(folders.library, folders.copies);
+    EXPECT_FALSE(huge.load());
+    EXPECT_THAT(huge.errorString(), HasSubstr("is larger than 1024 MiB"));
+    EXPECT_TRUE(folders.copiesEmpty());
+    std::filesystem::remove(folders.library);
 }
