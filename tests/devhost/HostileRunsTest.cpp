@@ -183,6 +183,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "--print and --json cannot be used together",
                     nullptr},
         HostileCase{"two sources", {"--print", "a.avi", "b.avi"}, 2, "one source at most", nullptr},
+        HostileCase{"watching with an output",
+                    {"--json", "--watch"},
+                    2,
+                    "--watch reloads the plug-in in the window",
+                    nullptr},
+        HostileCase{"watching while validating",
+                    {"--validate", "a.json", "--watch"},
+                    2,
+                    "--watch reloads the plug-in in the window",
+                    nullptr},
         HostileCase{
             "empty library", {"--print", "--library="}, 2, "--library needs a value", nullptr},
         HostileCase{
