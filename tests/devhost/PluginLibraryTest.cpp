@@ -45,10 +45,12 @@ TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
 
 namespace {
 
-// A folder for the copies, and the library's own path in another.
+// A folder for the copies, and the library's own path in another; named
+// after the test, which may run beside the others.
 struct CopyFolders {
-    std::string copies = testing::TempDir() + "library-copies";
-    std::string library = testing::TempDir() + "libcopied.so";
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string copies = testing::TempDir() + test + "-copies";
+    std::string library = testing::TempDir() + "lib" + test + ".so";
 
     CopyFolders() {
         std::filesystem::remove_all(copies);
