@@ -111,12 +111,12 @@ struct WatchedSession {
         return true;
     }
 
-    QString status() const { return controls->statusText(); }
+    std::string status() const { return controls->statusText().toStdString(); }
 
     // Lands `build` and waits until the status line has something new to say.
     bool landAndWait(const QByteArray& build, Landing how = Landing::Renamed) {
         controls->showStatus(QString());
-        return land(build, library, how) && waitFor([&] { return !status().isEmpty(); });
+        return land(build, library, how) && waitFor([&] { return !status().empty(); });
     }
 };
 
@@ -131,8 +131,8 @@ public slots:
     void onMessage() { ask(); }
 };
 
-QString titleOf(const QWidget* window) {
-    return window != nullptr ? window->windowTitle() : QString("(no window)");
+std::string titleOf(const QWidget* window) {
+    return window != nullptr ? window->windowTitle().toStdString() : "(no window)";
 }
 
 }  // namespace
@@ -146,7 +146,7 @@ TEST(LibraryReload, EachNewBuildReplacesThePluginAndIsToldWhatPlays) {
         QString build;
         Landing how;
         bool closeWindowFirst;  // the user closed the old window
-        QString title;
+        std::string title;
     };
     const Step steps[] = {
         {kContractPlugin, Landing::Renamed, false, "Contract"},
@@ -155,7 +155,7 @@ TEST(LibraryReload, EachNewBuildReplacesThePluginAndIsToldWhatPlays) {
         {kFileInfoPlugin, Landing::Renamed, true, "Video Information"},
     };
     for (const Step& step : steps) {
-        SCOPED_TRACE(step.title.toStdString());
+        SCOPED_TRACE(step.title);
         const void* old = watched.session.pluginIdentity();
         if (step.closeWindowFirst) {
             watched.session.window()->close();
@@ -173,8 +173,8 @@ TEST(LibraryReload, EachNewBuildReplacesThePluginAndIsToldWhatPlays) {
     // the player's current answers.
     const QStringList rows = devhost::WindowRows::of(watched.session.window()).valueTexts();
     ASSERT_EQ(rows.size(), 6);
-    EXPECT_EQ(rows[0], "Watched Video Output");
-    EXPECT_EQ(rows[1], "MPEG-4 part 2");
+    EXPECT_EQ(rows[0].toStdString(), "Watched Video Output");
+    EXPECT_EQ(rows[1].toStdString(), "MPEG-4 part 2");
     EXPECT_TRUE(watched.session.stop()) << watched.session.errorString();
 }
 
@@ -188,7 +188,8 @@ TEST(LibraryReload, ANewBuildWhileNothingPlaysIsToldNothing) {
     QWidget* window = watched.session.window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(devhost::WindowRows::of(window).valueTexts(), QStringList(6, QString()));
+    EXPECT_EQ(devhost::WindowRows::of(window).valueTexts().join('|').toStdString(), "|||||")
+        << "six empty rows";
 }
 
 struct BrokenBuild {
@@ -207,9 +208,9 @@ TEST_P(LibraryReloadRefuses, AndTheOldPluginWorksOn) {
     const void* const plugin = watched.session.pluginIdentity();
 
     ASSERT_TRUE(watched.landAndWait(broken.contents()));
-    EXPECT_THAT(watched.status().toStdString(),
+    EXPECT_THAT(watched.status(),
                 StartsWith("libwatched.so was not reloaded, the plug-in loaded before stays: "));
-    EXPECT_THAT(watched.status().toStdString(), HasSubstr(broken.why));
+    EXPECT_THAT(watched.status(), HasSubstr(broken.why));
     EXPECT_THAT(watched.session.reloadError(), HasSubstr(broken.why));
     EXPECT_EQ(watched.session.window(), window);
     EXPECT_EQ(watched.session.pluginIdentity(), plugin);
@@ -218,7 +219,8 @@ TEST_P(LibraryReloadRefuses, AndTheOldPluginWorksOn) {
     // It still follows the player.
     watched.session.playerModel().videoRendererName = "Still Followed";
     ASSERT_EQ(watched.session.publish("Playback.Playing.New"), 1) << "one subscriber, the old one";
-    EXPECT_EQ(devhost::WindowRows::of(window).valueTexts().value(0), "Still Followed");
+    EXPECT_EQ(devhost::WindowRows::of(window).valueTexts().value(0).toStdString(),
+              "Still Followed");
 
     // And the next good build is taken.
     ASSERT_TRUE(watched.landAndWait(contentsOf(kContractPlugin)));
@@ -256,7 +258,7 @@ TEST(LibraryReload, ARemovedLibraryKeepsThePluginUntilItComesBack) {
 
     watched.controls->showStatus(QString());
     ASSERT_TRUE(QFile::remove(watched.library));
-    ASSERT_TRUE(waitFor([&] { return !watched.status().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !watched.status().empty(); }));
     EXPECT_EQ(watched.status(),
               "libwatched.so was removed; the plug-in loaded before stays until it comes back");
     EXPECT_EQ(watched.session.window(), window);
@@ -286,7 +288,7 @@ TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
         QApplication::processEvents();
     }
     file.close();
-    ASSERT_TRUE(waitFor([&] { return !watched.status().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !watched.status().empty(); }));
     EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
     EXPECT_EQ(titleOf(watched.session.window()), "Video Information");
     // Nothing more comes of it.
@@ -314,7 +316,7 @@ TEST(LibraryReload, WaitsUntilTheMessageBeingDeliveredIsDone) {
     watched.controls->showStatus(QString());
     ASSERT_GE(watched.session.publish("Playback.Stopped"), 1);
     EXPECT_EQ(duringDelivery, before) << "replaced while the hub was delivering";
-    ASSERT_TRUE(waitFor([&] { return !watched.status().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !watched.status().empty(); }));
     EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
     EXPECT_EQ(titleOf(watched.session.window()), "Video Information");
 }
