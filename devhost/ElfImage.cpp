@@ -1,9 +1,11 @@
 #include "devhost/ElfImage.h"
 
+#include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace devhost {
@@ -53,6 +55,28 @@ std::string elfImageProblem(int descriptor) {
         }
     }
     return std::string();
+}
+
+bool looksHalfWritten(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        return false;
+    }
+    struct stat status {};
+    unsigned char start[sizeof(ElfW(Ehdr))] = {};
+    bool half = false;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        const auto length = static_cast<std::size_t>(std::min<off_t>(status.st_size, sizeof start));
+        const bool read = readAt(descriptor, start, length, 0);
+        const bool zeros =
+            std::all_of(start, start + length, [](unsigned char c) { return c == 0; });
+        const bool headerStart =
+            length < sizeof start &&
+            std::memcmp(start, ELFMAG, std::min<std::size_t>(length, SELFMAG)) == 0;
+        half = read && (zeros || headerStart || !elfImageProblem(descriptor).empty());
+    }
+    ::close(descriptor);
+    return half;
 }
 
 }  // namespace devhost

@@ -1,10 +1,12 @@
 #include "devhost/LibraryReloader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <QWidget>
 
 #include "devhost/ControlWindow.h"
+#include "devhost/ElfImage.h"
 #include "devhost/ExitStatus.h"
 #include "devhost/HostSession.h"
 #include "devhost/OneLine.h"
@@ -16,6 +18,7 @@ LibraryReloader::LibraryReloader(HostSession& session, ControlWindow& controls,
                                  const QString& libraryPath, int quietMs)
     : session(session),
       controls(controls),
+      path(libraryPath),
       name(QFileInfo(libraryPath).fileName()),
       watcher(libraryPath, session.loadedLibraryFile(), quietMs) {
     retry.setSingleShot(true);
@@ -33,6 +36,10 @@ void LibraryReloader::reload() {
     // back; a nested loop means a handler of the plug-in's is waiting on it.
     if (reloading || session.isDelivering() || QThread::currentThread()->loopLevel() > 1) {
         retry.start();
+        return;
+    }
+    if (looksHalfWritten(QFile::encodeName(path).toStdString())) {
+        controls.showStatus(printable(name + " is being written; it is reloaded once it is whole"));
         return;
     }
     const QWidget* old = session.window();

@@ -38,6 +38,7 @@ private:
 
     HostSession& session;
     ControlWindow& controls;
+    QString path;
     QString name;
     LibraryWatcher watcher;
     QTimer retry;

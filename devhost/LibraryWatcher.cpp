@@ -10,14 +10,19 @@ LibraryWatcher::LibraryWatcher(const QString& path, const FileIdentity& seen, in
     : QObject(parent), path(QFileInfo(path).absoluteFilePath()), reported(seen) {
     quiet.setSingleShot(true);
     quiet.setInterval(quietMs);
-    absent.setInterval(1000);
+    poll.setInterval(1000);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &LibraryWatcher::noteActivity);
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &LibraryWatcher::noteActivity);
     connect(&quiet, &QTimer::timeout, this, &LibraryWatcher::settle);
-    connect(&absent, &QTimer::timeout, this, &LibraryWatcher::noteActivity);
+    connect(&poll, &QTimer::timeout, this, &LibraryWatcher::lookAgain);
     rewatch();
+    poll.start();
     // Rebuilt between its loading and now.
-    if (identityNow() != reported) {
+    lookAgain();
+}
+
+void LibraryWatcher::lookAgain() {
+    if (!quiet.isActive() && identityNow() != reported) {
         noteActivity();
     }
 }
@@ -60,10 +65,8 @@ void LibraryWatcher::settle() {
     }
     reported = now;
     if (now.exists) {
-        absent.stop();
         emit changed();
     } else {
-        absent.start();
         emit removed();
     }
 }

@@ -35,6 +35,7 @@ signals:
 private slots:
     void noteActivity();
     void settle();
+    void lookAgain();
 
 private:
     FileIdentity identityNow() const;
@@ -45,9 +46,10 @@ private:
     QString path;
     QFileSystemWatcher watcher;
     QTimer quiet;
-    // While the file is missing, its folder may be too, and a folder made
-    // again sends nothing: it is looked at now and then.
-    QTimer absent;
+    // Some changes send no word: a linker writing through a mapping, a
+    // folder made again after it was removed. The file is looked at now and
+    // then as well.
+    QTimer poll;
     FileIdentity reported;
     FileIdentity candidate;
     bool settling = false;

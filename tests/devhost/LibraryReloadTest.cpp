@@ -234,8 +234,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BrokenBuild{"a text file", [] { return QByteArray("not a library\n"); },
                     "cannot load plug-in library"},
-        BrokenBuild{"a build still being written",
-                    [] { return contentsOf(kContractPlugin).left(4096); }, "is cut short"},
         BrokenBuild{"no entry point", [] { return contentsOf(FILEINFO_NO_ENTRY_MODULE); },
                     "it has no _getPlugin entry point"},
         BrokenBuild{"an entry point that makes nothing",
@@ -250,6 +248,40 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return contentsOf(kHostileModules + "/libhostile_query_module.so"); },
                     "threw an exception from queryInterface"}),
     testsupport::caseName<BrokenBuild>);
+
+struct HalfWritten {
+    const char* name;
+    std::function<QByteArray()> contents;
+};
+
+class LibraryReloadWaits : public testing::TestWithParam<HalfWritten> {};
+
+// A linker may pause longer than the quiet period between creating the file
+// and filling it: what it leaves meanwhile is no broken build.
+TEST_P(LibraryReloadWaits, ForABuildStillBeingWritten) {
+    WatchedSession watched(kContractPlugin);
+    ASSERT_TRUE(watched.start()) << watched.session.errorString();
+    const void* const plugin = watched.session.pluginIdentity();
+
+    ASSERT_TRUE(watched.landAndWait(GetParam().contents(), Landing::RewrittenInPlace));
+    EXPECT_EQ(watched.status(), "libwatched.so is being written; it is reloaded once it is whole");
+    EXPECT_EQ(watched.session.pluginIdentity(), plugin);
+    EXPECT_EQ(watched.session.reloadError(), "") << "nothing was tried";
+
+    ASSERT_TRUE(watched.landAndWait(contentsOf(kFileInfoPlugin), Landing::RewrittenInPlace));
+    EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
+    EXPECT_EQ(titleOf(watched.session.window()), "Video Information");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Builds, LibraryReloadWaits,
+    testing::Values(
+        HalfWritten{"an empty file", [] { return QByteArray(); }},
+        HalfWritten{"the start of a header", [] { return contentsOf(kFileInfoPlugin).left(3); }},
+        HalfWritten{"zeros where the build will be",
+                    [] { return QByteArray(contentsOf(kFileInfoPlugin).size(), '\0'); }},
+        HalfWritten{"a build cut short", [] { return contentsOf(kFileInfoPlugin).left(4096); }}),
+    testsupport::caseName<HalfWritten>);
 
 TEST(LibraryReload, ARemovedLibraryKeepsThePluginUntilItComesBack) {
     WatchedSession watched(kFileInfoPlugin);
@@ -332,9 +364,10 @@ TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
     ASSERT_TRUE(QFile::copy(kFileInfoPlugin, library));
 
     testsupport::DevhostLaunch launch;
-    launch.arguments = {"--watch",      "--library", library,
-                        "--trace-file", trace,       FILEINFO_SAMPLE_SCENARIO};
-    launch.environment = {"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + folder.filePath("tmp")};
+    launch.arguments = QStringList{"--watch",      "--library", library,
+                                   "--trace-file", trace,       FILEINFO_SAMPLE_SCENARIO};
+    launch.environment =
+        QStringList{"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + folder.filePath("tmp")};
     std::atomic<pid_t> child{0};
     launch.running = &child;
     testsupport::DevhostRun run{-1, "", ""};
