@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -58,9 +59,14 @@ struct CopyFolders {
     }
     ~CopyFolders() { std::filesystem::remove_all(copies); }
 
-    void put(const std::string& build) const {
+    // `build` written over the library's file in place, then loaded from a
+    // copy; null, with the test failed, when it does not load.
+    std::unique_ptr<PluginLibrary> load(const std::string& build) const {
         std::filesystem::copy_file(build, library,
                                    std::filesystem::copy_options::overwrite_existing);
+        auto loaded = std::make_unique<PluginLibrary>(library, copies);
+        EXPECT_TRUE(loaded->load()) << loaded->errorString();
+        return loaded->entry() != nullptr ? std::move(loaded) : nullptr;
     }
     bool copiesEmpty() const { return std::filesystem::is_empty(copies); }
 };
@@ -69,30 +75,25 @@ struct CopyFolders {
 
 TEST(PluginLibrary, ANewBuildAtTheSamePathLoadsAsAnotherLibraryFromItsCopy) {
     const CopyFolders folders;
-    folders.put(FILEINFO_NULL_PLUGIN_MODULE);
-    PluginLibrary first(folders.library, folders.copies);
-    ASSERT_TRUE(first.load()) << first.errorString();
+    const auto first = folders.load(FILEINFO_NULL_PLUGIN_MODULE);
+    ASSERT_NE(first, nullptr);
     EXPECT_FALSE(folders.copiesEmpty());
 
     // Rewritten in place while the first is loaded: the first runs on from
     // its copy, and the second is the new build, not the image open already.
-    folders.put(FILEINFO_CONTRACT_MODULES "/libcontract_keeps_contract_module.so");
-    PluginLibrary second(folders.library, folders.copies);
-    ASSERT_TRUE(second.load()) << second.errorString();
-    EXPECT_NE(second.entry(), first.entry());
+    const auto second =
+        folders.load(FILEINFO_CONTRACT_MODULES "/libcontract_keeps_contract_module.so");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->entry(), first->entry());
     devhost::DevPluginContext context;
-    EXPECT_EQ(first.createPlugin(&context), nullptr);
-    EXPECT_THAT(first.errorString(), HasSubstr("made no plug-in"));
+    EXPECT_EQ(first->createPlugin(&context), nullptr);
+    EXPECT_THAT(first->errorString(), HasSubstr("made no plug-in"));
 }
 
 TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
     const CopyFolders folders;
-    {
-        folders.put(FILEINFO_NULL_PLUGIN_MODULE);
-        PluginLibrary library(folders.library, folders.copies);
-        ASSERT_TRUE(library.load()) << library.errorString();
-    }
-    EXPECT_TRUE(folders.copiesEmpty());
+    ASSERT_NE(folders.load(FILEINFO_NULL_PLUGIN_MODULE), nullptr);
+    EXPECT_TRUE(folders.copiesEmpty()) << "gone with the library";
 
     std::ofstream(folders.library, std::ios::trunc) << "plain text, not an ELF object\n";
     PluginLibrary text(folders.library, folders.copies);
