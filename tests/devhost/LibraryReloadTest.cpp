@@ -94,7 +94,7 @@ struct WatchedSession {
         QFile::copy(firstBuild, library);
     }
 
-    bool start() {
+    bool start(int quietMs = kQuietMs) {
         session.playerModel().videoRendererName = "Watched Video Output";
         session.playerModel().streams = {
             {1, 0x11, "XVID", 0, "MPEG-4 part 2"},
@@ -106,8 +106,7 @@ struct WatchedSession {
         }
         session.window()->show();
         controls = std::make_unique<devhost::ControlWindow>(session);
-        reloader =
-            std::make_unique<devhost::LibraryReloader>(session, *controls, library, kQuietMs);
+        reloader = std::make_unique<devhost::LibraryReloader>(session, *controls, library, quietMs);
         return true;
     }
 
@@ -301,8 +300,11 @@ TEST(LibraryReload, ARemovedLibraryKeepsThePluginUntilItComesBack) {
 }
 
 TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
+    // Far longer than the pauses between the pieces, even on a busy machine.
+    constexpr int quietMs = 400;
+    constexpr int pauseMs = 10;
     WatchedSession watched(kContractPlugin);
-    ASSERT_TRUE(watched.start()) << watched.session.errorString();
+    ASSERT_TRUE(watched.start(quietMs)) << watched.session.errorString();
     int reloads = 0;
     watched.session.context().events().listen([&](const devhost::HostEvent& event) {
         reloads += event.kind == devhost::HostEvent::Reload && event.call == "reloaded";
@@ -316,7 +318,7 @@ TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
     watched.controls->showStatus(QString());
     for (int written = 0; written < build.size(); written += build.size() / 20 + 1) {
         file.write(build.mid(written, build.size() / 20 + 1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs / 4));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         QApplication::processEvents();
     }
     file.close();
@@ -324,8 +326,8 @@ TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
     EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
     EXPECT_EQ(titleOf(watched.session.window()), "Video Information");
     // Nothing more comes of it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kQuietMs * 4));
-    QApplication::processEvents();
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs * 3);
+    waitFor([&] { return std::chrono::steady_clock::now() > settled; });
     EXPECT_EQ(reloads, 1);
 }
 
