@@ -222,9 +222,14 @@ void HostSession::reportPublication(const QString& topic) {
 }
 
 int HostSession::publish(const QString& topic) {
-    if (topic == "Playback.Playing.New") {
+    // Compared as the toolkit's strings, which differ in length here: the
+    // usual publication costs a length test, not a conversion of each text.
+    static const QString playingNew = QStringLiteral("Playback.Playing.New");
+    static const QString stopped = QStringLiteral("Playback.Stopped");
+    static const QString closed = QStringLiteral("Playback.Closed");
+    if (topic == playingNew) {
         playing = true;
-    } else if (topic == "Playback.Stopped" || topic == "Playback.Closed") {
+    } else if (topic == stopped || topic == closed) {
         playing = false;
     }
     if (pluginContext.events().active()) {
