@@ -4,7 +4,7 @@
 // heap blocks the loop asks for instead (its counting would add to every
 // allocation's instructions).
 //
-//   instruction_probe refresh|refresh-floor|create|create-floor N
+//   instruction_probe refresh|refresh-floor|refresh-window-floor|create|create-floor N
 //   instruction_probe query LIVE N
 
 #include <cstdio>
@@ -106,6 +106,17 @@ int refreshFloor(long times) {
     return 0;
 }
 
+// The same toolkit work on a window laid out as the plug-in's own (captions,
+// boxed value labels, a fixed-size layout around a grid), without the
+// plug-in: what its layout adds to each refresh.
+int refreshWindowFloor(long times) {
+    QWidget window;
+    const Vantrel::WindowLayout layout =
+        Vantrel::buildWindowLayout(window, [](const char* text) { return QString(text); });
+    measure(times, [&] { benchsupport::refreshLabels(window, layout.valueLabels); });
+    return 0;
+}
+
 // One plug-in object made through the entry point, with a player running;
 // each is given back, unmeasured, before the next is made.
 int create(long times) {
@@ -171,7 +182,8 @@ int query(long live, long times) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: instruction_probe refresh|refresh-floor|create|create-floor N\n"
+                 "usage: instruction_probe "
+                 "refresh|refresh-floor|refresh-window-floor|create|create-floor N\n"
                  "       instruction_probe query LIVE N\n");
     return 2;
 }
@@ -207,6 +219,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "refresh-floor") {
         return refreshFloor(times);
+    }
+    if (mode == "refresh-window-floor") {
+        return refreshWindowFloor(times);
     }
     if (mode == "create") {
         return create(times);

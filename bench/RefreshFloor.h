@@ -25,6 +25,28 @@ inline devhost::PlayerModel sampleModel() {
     return model;
 }
 
+// The six texts a refresh writes for the built-in sample, in row order.
+inline const std::array<QString, 6>& sampleTexts() {
+    static const std::array<QString, 6> texts = {
+        "Devhost Video Output",     "MPEG-4 part 2",
+        "XviD Mpeg-4 Video",        "Devhost Audio Output",
+        "MP3 (MPEG audio layer 3)", "MPEG-1 Layer-3 Audio (mp3) (Tag 85)"};
+    return texts;
+}
+
+// What the toolkit does for one refresh of `window`: its six labels
+// emptied, the sample's texts set, the window shown and raised.
+inline void refreshLabels(QWidget& window, const std::array<QLabel*, 6>& labels) {
+    for (QLabel* label : labels) {
+        label->setText(QString());
+    }
+    for (std::size_t row = 0; row < labels.size(); ++row) {
+        labels[row]->setText(sampleTexts()[row]);
+    }
+    window.show();
+    window.raise();
+}
+
 class SixLabelWindow {
 public:
     SixLabelWindow() {
@@ -35,24 +57,11 @@ public:
         }
     }
 
-    void refresh() {
-        for (QLabel* label : labels) {
-            label->setText(QString());
-        }
-        for (int row = 0; row < 6; ++row) {
-            labels[row]->setText(texts[row]);
-        }
-        window.show();
-        window.raise();
-    }
+    void refresh() { refreshLabels(window, labels); }
 
 private:
     QWidget window;
     std::array<QLabel*, 6> labels{};
-    const std::array<QString, 6> texts = {
-        "Devhost Video Output",     "MPEG-4 part 2",
-        "XviD Mpeg-4 Video",        "Devhost Audio Output",
-        "MP3 (MPEG audio layer 3)", "MPEG-1 Layer-3 Audio (mp3) (Tag 85)"};
 };
 
 }  // namespace benchsupport

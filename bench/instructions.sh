@@ -3,7 +3,8 @@
 # counted with callgrind (stable where times on shared machines are not),
 # each against its floor:
 #   refresh   one playback message through the plug-in and the host's player,
-#             against the same six texts set on six labels of a plain window;
+#             against the same six texts set on six labels of a plain window
+#             (and, for comparison, on a window laid out as the plug-in's);
 #   creation  one plug-in object made through _getPlugin with a player
 #             running, against the same window built with the toolkit alone;
 #   query     one plug-in query, per live plug-in: the difference between
@@ -41,6 +42,7 @@ run() {
 declare -A instructions allocations
 run refresh 200 refresh
 run refresh-floor 200 refresh-floor
+run refresh-window-floor 200 refresh-window-floor
 run create 50 create
 run create-floor 50 create-floor
 run query-100 20 query 100
@@ -55,17 +57,18 @@ refresh_total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out/refresh.out")
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-printf '%-14s %12s %12s\n' "" instructions allocations
-for name in refresh refresh-floor create create-floor; do
-  printf '%-14s %12d %12s\n' "$name" "${instructions[$name]}" "${allocations[$name]}"
+printf '%-21s %12s %12s\n' "" instructions allocations
+for name in refresh refresh-floor refresh-window-floor create create-floor; do
+  printf '%-21s %12d %12s\n' "$name" "${instructions[$name]}" "${allocations[$name]}"
 done
 per_live_instructions=$(((instructions[query-1100] - instructions[query-100]) / 1000))
 per_live_allocations=$(awk -v a="${allocations[query-1100]}" -v b="${allocations[query-100]}" \
   'BEGIN { printf "%.2f", (a - b) / 1000 }')
-printf '%-14s %12d %12s  (per live plug-in)\n' query "$per_live_instructions" \
+printf '%-21s %12d %12s  (per live plug-in)\n' query "$per_live_instructions" \
   "$per_live_allocations"
 echo "plug-in library's own share of a refresh: $(awk -v a="$own" -v b="$refresh_total" \
   'BEGIN { printf "%.1f%%", 100 * a / b }')"
 echo "refresh/floor allocations: $(ratio "${allocations[refresh]}" "${allocations[refresh-floor]}")"
 echo "creation/floor instructions: $(ratio "${instructions[create]}" "${instructions[create-floor]}")"
+echo "refresh/window floor instructions: $(ratio "${instructions[refresh]}" "${instructions[refresh-window-floor]}")"
 echo "refresh/floor instructions: $(ratio "${instructions[refresh]}" "${instructions[refresh-floor]}")"

@@ -82,8 +82,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const QCommandLineOption traceFileOption(
         "trace-file", "Write the trace to this file instead (a regular file, created or emptied).",
         "file.txt");
+    const QCommandLineOption watchOption(
+        "watch",
+        "Reload the plug-in library whenever it is rebuilt, in the window: the new build's "
+        "plug-in replaces the old one and is told what plays; a build that does not load "
+        "leaves the old one running and says why.");
     parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption,
-                       validateOption, junitOption, traceOption, traceFileOption});
+                       validateOption, junitOption, traceOption, traceFileOption, watchOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -133,6 +138,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
         return refuse("--print and --json cannot be used together: choose one output on stdout");
     }
+    if (parser.isSet(watchOption) && (parser.isSet(validateOption) || parser.isSet(printOption) ||
+                                      parser.isSet(jsonOption) || parser.isSet(screenshotOption))) {
+        return refuse(
+            "--watch reloads the plug-in in the window: not with --print, --json, --screenshot "
+            "or --validate");
+    }
     if (parser.isSet(traceOption) && parser.isSet(traceFileOption)) {
         return refuse("--trace and --trace-file cannot be used together: choose stderr or a file");
     }
@@ -160,6 +171,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     commandLine.junit = parser.value(junitOption);
     commandLine.trace = parser.isSet(traceOption);
     commandLine.traceFile = parser.value(traceFileOption);
+    commandLine.watch = parser.isSet(watchOption);
     for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
                                         std::pair{&screenshotOption, commandLine.screenshot},
                                         std::pair{&junitOption, commandLine.junit},

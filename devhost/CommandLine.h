@@ -24,6 +24,7 @@ struct CommandLine {
     QString junit;       // empty: no JUnit report
     bool trace = false;  // every call between the plug-in and the host, on stderr
     QString traceFile;   // not empty: the trace goes to this file instead
+    bool watch = false;  // reload the library whenever it is rebuilt (window mode)
 
     bool traces() const { return trace || !traceFile.isEmpty(); }
 

@@ -18,6 +18,9 @@ struct HostEvent {
         PlayerCall,   // an operation of the host's player, with its answer
         Publication,  // the host publishes a topic
         Delivery,     // the hub invokes a subscriber of a topic
+        Reload,       // the host replaces the plug-in with a new build of its
+                      // library: "reload 'path'", then "reloaded" or
+                      // "reload refused: why"
     };
     Kind kind;
     // The plug-in object the call concerns, or null: an identity only, it

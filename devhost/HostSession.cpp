@@ -3,6 +3,8 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QWidget>
 
 #include "devhost/ExitStatus.h"
@@ -66,15 +68,16 @@ bool release(Quarn::Plugin* object, HostEvents* events, std::string& fault) {
 }  // namespace
 
 HostSession::HostSession(std::string libraryPath)
-    : library(std::move(libraryPath)), model(std::make_shared<PlayerModel>()) {}
+    : library(std::make_unique<PluginLibrary>(std::move(libraryPath))),
+      model(std::make_shared<PlayerModel>()) {}
 
 HostSession::~HostSession() {
     stop();
 }
 
 bool HostSession::start() {
-    if (!library.load()) {
-        error = library.errorString();
+    if (!library->load()) {
+        error = library->errorString();
         return false;
     }
 
@@ -84,38 +87,119 @@ bool HostSession::start() {
         [model = std::shared_ptr<const PlayerModel>(model)](Quarn::PluginContext* context) {
             return new PlayerPlugin(context, model);
         });
-    Quarn::PluginInfo* libraryRecord =
-        pluginContext.registerPlugin({Menu}, [this](Quarn::PluginContext* context) {
-            Quarn::Plugin* made = library.createPlugin(context);
-            reportCall(pluginContext.events(), made,
-                       made != nullptr ? "_getPlugin = a plug-in object" : "_getPlugin = null",
-                       made != nullptr ? made->getRefCount() : -1);
-            return made;
-        });
+    // Made by whichever library the session holds when it is asked: a
+    // reload puts the new build there for its making.
+    libraryRecord = pluginContext.registerPlugin({Menu}, [this](Quarn::PluginContext* context) {
+        Quarn::Plugin* made = library->createPlugin(context);
+        reportCall(pluginContext.events(), made,
+                   made != nullptr ? "_getPlugin = a plug-in object" : "_getPlugin = null",
+                   made != nullptr ? made->getRefCount() : -1);
+        return made;
+    });
 
     // The player runs before any other plug-in is loaded.
     if (pluginContext.createPlugin(playerRecord, &playerObject) != 0) {
         error = "the player plug-in could not be started";
         return false;
     }
-    if (pluginContext.createPlugin(libraryRecord, &pluginObject) != 0) {
-        error = pluginContext.creationWentTooDeep()
-                    ? "_getPlugin of '" + library.path() +
-                          "' asks for plug-ins to be made inside their own making, more than " +
-                          std::to_string(DevPluginContext::kMaxCreationDepth) + " deep"
-                    : library.errorString();
-        pluginObject = nullptr;
+    Quarn::Plugin* made = nullptr;
+    const bool started = makePlugin(made, pluginWindow, error);
+    pluginObject = made;
+    pluginAddress = made;
+    madePlugin = made;
+    return started;
+}
+
+bool HostSession::makePlugin(Quarn::Plugin*& made, QPointer<QWidget>& window, std::string& why) {
+    made = nullptr;
+    window = nullptr;
+    Quarn::Plugin* object = nullptr;
+    if (pluginContext.createPlugin(libraryRecord, &object) != 0) {
+        why = pluginContext.creationWentTooDeep()
+                  ? "_getPlugin of '" + library->path() +
+                        "' asks for plug-ins to be made inside their own making, more than " +
+                        std::to_string(DevPluginContext::kMaxCreationDepth) + " deep"
+                  : library->errorString();
         return false;
     }
-    pluginAddress = pluginObject;
-    madePlugin = pluginObject;
+    made = object;
     std::string fault;
-    pluginWindow = menuWindowOf(*pluginObject, pluginContext.events(), fault);
-    if (pluginWindow == nullptr) {
-        error = !fault.empty()
-                    ? fault
-                    : "the plug-in offers no menu interface, so it has no window to show";
+    window = menuWindowOf(*object, pluginContext.events(), fault);
+    if (window == nullptr) {
+        why = !fault.empty() ? fault
+                             : "the plug-in offers no menu interface, so it has no window to show";
         return false;
+    }
+    return true;
+}
+
+bool HostSession::loadLibraryFromCopies() {
+    if (copyFolder == nullptr) {
+        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/devhost-library-XXXXXX");
+        if (!folder->isValid()) {
+            error = "cannot make a folder for the plug-in library's copies: " +
+                    folder->errorString().toStdString();
+            return false;
+        }
+        copyFolder = std::move(folder);
+    }
+    library = std::make_unique<PluginLibrary>(library->path(),
+                                              QFile::encodeName(copyFolder->path()).toStdString());
+    return true;
+}
+
+void HostSession::reportReload(const std::string& what) {
+    HostEvents& events = pluginContext.events();
+    if (events.active()) {
+        events.report({HostEvent::Reload, nullptr, what});
+    }
+}
+
+bool HostSession::reload() {
+    reloadProblem.clear();
+    if (libraryRecord == nullptr || playerObject == nullptr) {
+        reloadProblem = "the session has not started, so there is no plug-in to replace";
+        return false;
+    }
+    auto other = std::make_unique<PluginLibrary>(
+        library->path(),
+        copyFolder != nullptr ? QFile::encodeName(copyFolder->path()).toStdString() : "");
+    if (!other->load()) {
+        reloadProblem = other->errorString();
+        reportReload("reload refused: " + reloadProblem);
+        return false;
+    }
+    reportReload("reload '" + library->path() + "'");
+    // The new build's plug-in is made while the old one stands.
+    std::swap(library, other);
+    Quarn::Plugin* made = nullptr;
+    QPointer<QWidget> madeWindow;
+    if (!makePlugin(made, madeWindow, reloadProblem)) {
+        if (made != nullptr) {
+            std::string fault;
+            if (!release(made, &pluginContext.events(), fault) || !pluginContext.wasDeleted(made)) {
+                library->keepLoaded();
+            }
+        }
+        // The old library is the session's again; the new one unloads.
+        std::swap(library, other);
+        reportReload("reload refused: " + reloadProblem);
+        return false;
+    }
+    // Only now the old object goes, and with it the old library.
+    std::string fault;
+    if (!letPluginGo(*other, fault)) {
+        reloadProblem = "the replaced plug-in did not go, so its library stays loaded: " + fault;
+    }
+    other.reset();
+    pluginObject = made;
+    pluginAddress = made;
+    madePlugin = made;
+    pluginWindow = madeWindow;
+    reportReload("reloaded");
+    // As the player tells a plug-in made while it plays.
+    if (playing) {
+        publish("Playback.Playing.New");
     }
     return true;
 }
@@ -138,11 +222,27 @@ void HostSession::reportPublication(const QString& topic) {
 }
 
 int HostSession::publish(const QString& topic) {
+    // Compared as the toolkit's strings, which differ in length here: the
+    // usual publication costs a length test, not a conversion of each text.
+    static const QString playingNew = QStringLiteral("Playback.Playing.New");
+    static const QString stopped = QStringLiteral("Playback.Stopped");
+    static const QString closed = QStringLiteral("Playback.Closed");
+    if (topic == playingNew) {
+        playing = true;
+    } else if (topic == stopped || topic == closed) {
+        playing = false;
+    }
     if (pluginContext.events().active()) {
         reportPublication(topic);
     }
     int invoked = 0;
     std::string fault;
+    struct Delivering {
+        int& depth;
+        explicit Delivering(int& depth) : depth(++depth) {}
+        ~Delivering() { --depth; }
+    };
+    const Delivering delivering(deliveries);
     if (!guardPluginCall("a slot the hub invoked", fault,
                          [&] { invoked = Vantrel::PubSubHub::publish(topic); })) {
         if (error.empty()) {
@@ -205,31 +305,34 @@ bool HostSession::playStep(const ScenarioMessage& step) {
     return true;
 }
 
-bool HostSession::stop() {
-    bool clean = true;
-    if (pluginAddress != nullptr) {
-        if (pluginWindow != nullptr) {
-            pluginWindow->close();
-        }
-        // Closing queued the release of the window's own reference.
-        QApplication::sendPostedEvents();
-        QApplication::processEvents();
-        const void* address = std::exchange(pluginAddress, nullptr);
-        std::string fault;
-        // The creator's reference, unless a scenario gave it back already.
-        Quarn::Plugin* const creators = std::exchange(pluginObject, nullptr);
-        const bool released =
-            creators == nullptr || release(creators, &pluginContext.events(), fault);
-        if (!released) {
-            error = fault;
-            library.keepLoaded();
-            clean = false;
-        } else if (!pluginContext.wasDeleted(address)) {
-            error = "the plug-in object is still alive after every reference was given back";
-            library.keepLoaded();
-            clean = false;
-        }
+bool HostSession::letPluginGo(PluginLibrary& owner, std::string& why) {
+    if (pluginAddress == nullptr) {
+        return true;
     }
+    if (pluginWindow != nullptr) {
+        pluginWindow->close();
+    }
+    // Closing queued the release of the window's own reference.
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+    const void* address = std::exchange(pluginAddress, nullptr);
+    std::string fault;
+    // The creator's reference, unless a scenario gave it back already.
+    Quarn::Plugin* const creators = std::exchange(pluginObject, nullptr);
+    const bool released = creators == nullptr || release(creators, &pluginContext.events(), fault);
+    if (!released) {
+        why = fault;
+    } else if (!pluginContext.wasDeleted(address)) {
+        why = "the plug-in object is still alive after every reference was given back";
+    } else {
+        return true;
+    }
+    owner.keepLoaded();
+    return false;
+}
+
+bool HostSession::stop() {
+    bool clean = letPluginGo(*library, error);
     if (playerObject != nullptr) {
         playerCountAtPluginEnd = playerObject->getRefCount();
         // No longer the host's once its release begins.

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "devhost/PluginLibrary.h"
@@ -34,6 +35,33 @@ public:
     // False with errorString() set when the library cannot be loaded, makes
     // no plug-in, or offers no window.
     bool start();
+
+    // From now on the library is loaded from a private copy, at start and at
+    // each reload, made in a folder of the session's own that goes with it:
+    // a build rewriting the file in place would otherwise change the code
+    // under the running plug-in. False with errorString() set when the
+    // folder cannot be made.
+    bool loadLibraryFromCopies();
+
+    // Replaces the plug-in with one made from the library file as it is
+    // now, as after a rebuild. The new library is loaded and its plug-in made
+    // and asked for its window while the old one still stands, so that a
+    // build that fails leaves the old plug-in untouched; only then is the old
+    // object let go and its library unloaded, and the player's state told to
+    // the new one ("Playback.Playing.New" while something plays). False with
+    // reloadError() saying why when the new build was refused and the old
+    // plug-in stays; true with reloadError() set when the new one is in
+    // place but the old object would not go (its library then stays loaded).
+    bool reload();
+    const std::string& reloadError() const { return reloadProblem; }
+    // The library file as the session's library was copied from it.
+    const FileIdentity& loadedLibraryFile() const { return library->copiedFile(); }
+
+    // Whether the last playback message published said something plays.
+    bool isPlaying() const { return playing; }
+    // Whether the hub is delivering a message: the plug-in is being called
+    // and must not be replaced under its own feet.
+    bool isDelivering() const { return deliveries > 0; }
 
     // Closes the window, lets the event loop give back what the close
     // queued, then gives back the host's references on the plug-in and the
@@ -76,9 +104,24 @@ private:
     // Tells the context's listeners of a publication and of each delivery
     // it will make, in order.
     void reportPublication(const QString& topic);
+    void reportReload(const std::string& what);
+
+    // Makes a plug-in object through the library's record and asks it for
+    // its window. `made` is the object, if one was made, whatever the
+    // outcome; false with `why` set when none was or it offers no window.
+    bool makePlugin(Quarn::Plugin*& made, QPointer<QWidget>& window, std::string& why);
+    // Closes the plug-in's window, lets the event loop give back what the
+    // close queued and gives back the creator's reference; the object must
+    // be gone then. False with `why` set when it threw or outlived its
+    // references: `owner`, its library, then stays loaded for the code it
+    // may still run.
+    bool letPluginGo(PluginLibrary& owner, std::string& why);
 
     DevPluginContext pluginContext;
-    PluginLibrary library;
+    // Before the library: removed once the library and its copy are gone.
+    std::unique_ptr<QTemporaryDir> copyFolder;
+    std::unique_ptr<PluginLibrary> library;
+    Quarn::PluginInfo* libraryRecord = nullptr;
     std::shared_ptr<PlayerModel> model;
     Quarn::Plugin* playerObject = nullptr;
     Quarn::Plugin* pluginObject = nullptr;
@@ -88,6 +131,9 @@ private:
     int playerCountAtPluginEnd = -1;
     QPointer<QWidget> pluginWindow;
     std::string error;
+    std::string reloadProblem;
+    bool playing = false;
+    int deliveries = 0;
 };
 
 }  // namespace devhost

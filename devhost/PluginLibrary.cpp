@@ -3,11 +3,15 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include "devhost/ElfImage.h"
 #include "devhost/PluginGuard.h"
 
 namespace devhost {
@@ -28,22 +32,91 @@ std::string asGiven(std::string path) {
     return path;
 }
 
-// Why the file at `path` cannot be a library, or empty. It is opened without
-// waiting (a FIFO would block the open) and its kind taken from the open
-// descriptor, so dlopen never meets a pipe, a device or a folder.
-std::string fileProblem(const std::string& path) {
+// Opens the file at `path` for reading without waiting (a FIFO would block
+// the open) and takes its kind from the open descriptor, so that neither
+// dlopen nor a copy ever meets a pipe, a device or a folder. The descriptor,
+// or -1 with `problem` set.
+int openRegularFile(const std::string& path, struct stat& status, std::string& problem) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0) {
-        struct stat status {};
-        return ::stat(path.c_str(), &status) != 0 ? "does not exist" : "cannot be opened";
+        problem = ::stat(path.c_str(), &status) != 0 ? "does not exist" : "cannot be opened";
+        return -1;
     }
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+// Why the file at `path` cannot be a library, or empty.
+std::string fileProblem(const std::string& path) {
     struct stat status {};
-    const bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-    ::close(descriptor);
-    if (!regular) {
-        return S_ISDIR(status.st_mode) ? "is a directory" : "is not a regular file";
+    std::string problem;
+    const int descriptor = openRegularFile(path, status, problem);
+    if (descriptor >= 0) {
+        problem = elfImageProblem(descriptor);
+        ::close(descriptor);
     }
-    return std::string();
+    return problem;
+}
+
+// Copies the library at `from` to the new file `to`, as much of it as there
+// was when it was opened (a build still writing it is seen again once it
+// settles), and tells which build of it that was. Empty, or why it could
+// not.
+std::string copyLibrary(const std::string& from, const std::string& to, FileIdentity& copied) {
+    struct stat status {};
+    std::string problem;
+    const int source = openRegularFile(from, status, problem);
+    if (source < 0) {
+        return problem;
+    }
+    copied = FileIdentity::of(status);
+    if (status.st_size > PluginLibrary::kMaxCopyBytes) {
+        ::close(source);
+        return "is larger than " + std::to_string(PluginLibrary::kMaxCopyBytes >> 20) + " MiB";
+    }
+    const int target = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (target < 0) {
+        problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+        ::close(source);
+        return problem;
+    }
+    off_t left = status.st_size;
+    while (left > 0) {
+        const ssize_t sent = ::sendfile(target, source, nullptr, static_cast<std::size_t>(left));
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0) {
+            problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+            break;
+        }
+        if (sent == 0) {
+            break;  // shorter than it was: the build is still writing it
+        }
+        left -= sent;
+    }
+    ::close(source);
+    if (::close(target) != 0 && problem.empty()) {
+        problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+    }
+    if (!problem.empty()) {
+        ::unlink(to.c_str());
+    }
+    return problem;
+}
+
+// `text` with every `from` in it written as `to`: the loader's messages name
+// the copy, the user knows the library by its own name.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
 }
 
 struct CodeSearch {
@@ -75,11 +148,16 @@ bool isCode(const void* address) {
 
 }  // namespace
 
-PluginLibrary::PluginLibrary(std::string path) : libraryPath(std::move(path)) {}
+PluginLibrary::PluginLibrary(std::string path, std::string copyFolder)
+    : libraryPath(std::move(path)), copyFolder(std::move(copyFolder)) {}
 
 PluginLibrary::~PluginLibrary() {
     if (handle != nullptr && unloadOnDestruction) {
         dlclose(handle);
+    }
+    // A library kept loaded keeps its mapping when its file goes.
+    if (!copyPath.empty()) {
+        ::unlink(copyPath.c_str());
     }
 }
 
@@ -87,7 +165,19 @@ bool PluginLibrary::load() {
     if (handle != nullptr) {
         return true;
     }
-    const std::string path = asGiven(libraryPath);
+    std::string path = asGiven(libraryPath);
+    if (!copyFolder.empty()) {
+        static unsigned copies = 0;
+        const std::string copy =
+            copyFolder + "/" + std::to_string(++copies) + "-" + path.substr(path.rfind('/') + 1);
+        const std::string problem = copyLibrary(path, copy, copied);
+        if (!problem.empty()) {
+            error = "plug-in library '" + libraryPath + "' " + problem;
+            return false;
+        }
+        copyPath = copy;
+        path = copy;
+    }
     const std::string problem = fileProblem(path);
     if (!problem.empty()) {
         error = "plug-in library '" + libraryPath + "' " + problem;
@@ -96,24 +186,35 @@ bool PluginLibrary::load() {
     dlerror();
     void* opened = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (opened == nullptr) {
-        error = "cannot load plug-in library '" + libraryPath + "': " + lastLoaderError();
+        error = "cannot load plug-in library '" + libraryPath +
+                "': " + replaced(lastLoaderError(), path, libraryPath);
+        forgetCopy();
         return false;
     }
     void* symbol = dlsym(opened, "_getPlugin");
     if (symbol == nullptr) {
         error = "'" + libraryPath + "' is not a plug-in library: it has no _getPlugin entry point";
         dlclose(opened);
+        forgetCopy();
         return false;
     }
     if (!isCode(symbol)) {
         error = "'" + libraryPath + "' is not a plug-in library: its _getPlugin is not code";
         dlclose(opened);
+        forgetCopy();
         return false;
     }
     handle = opened;
     entryPoint = reinterpret_cast<EntryPoint>(symbol);
     error.clear();
     return true;
+}
+
+void PluginLibrary::forgetCopy() {
+    if (!copyPath.empty()) {
+        ::unlink(copyPath.c_str());
+        copyPath.clear();
+    }
 }
 
 Quarn::Plugin* PluginLibrary::createPlugin(Quarn::PluginContext* context) {

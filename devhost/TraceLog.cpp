@@ -92,7 +92,8 @@ void TraceLog::trace(const HostEvent& event) {
                 line = std::string(starting ? "host" : "plug-in") + " -> context: " + event.call;
             } else {
                 line = nameOf(event.object) + " -> context: " + event.call;
-                if (startsWith(event.call, "pluginDeleted") && nameOf(event.object) == "plug-in") {
+                if (startsWith(event.call, "pluginDeleted") && nameOf(event.object) == "plug-in" &&
+                    !replacing) {
                     pluginGone = true;
                 }
             }
@@ -123,6 +124,10 @@ void TraceLog::trace(const HostEvent& event) {
         case HostEvent::Delivery:
             line = "hub -> plug-in: " + event.call;
             break;
+        case HostEvent::Reload:
+            noteReload(event.call);
+            line = "host -> library: " + event.call;
+            break;
     }
     if (event.afterLastRelease) {
         line += " AFTER ITS LAST RELEASE";
@@ -131,6 +136,29 @@ void TraceLog::trace(const HostEvent& event) {
         line += " (" + nameOf(event.object) + " count " + std::to_string(event.count) + ")";
     }
     write(line);
+}
+
+void TraceLog::noteReload(const std::string& call) {
+    const auto rename = [this](const std::string& from, const std::string& to) {
+        for (auto& named : names) {
+            if (named.second == from) {
+                named.second = to;
+            }
+        }
+    };
+    if (startsWith(call, "reload '")) {
+        // The host makes the new build's plug-in, as at the start.
+        rename("plug-in", "replaced plug-in");
+        starting = true;
+        replacing = true;
+        return;
+    }
+    if (replacing && startsWith(call, "reload refused")) {
+        rename("plug-in", "refused plug-in");
+        rename("replaced plug-in", "plug-in");
+    }
+    starting = false;
+    replacing = false;
 }
 
 void TraceLog::write(const std::string& line) {

@@ -43,6 +43,9 @@ public:
 private:
     void trace(const HostEvent& event);
     void write(const std::string& line);
+    // Follows a reload: the old object and the new build's are both at work
+    // for a moment, and are told apart by name.
+    void noteReload(const std::string& call);
     // "player", "plug-in", or "an object" for one the log has not met.
     std::string nameOf(const void* object) const;
 
@@ -57,6 +60,9 @@ private:
     bool starting = true;
     // After the plug-in object is gone, only the host calls its player.
     bool pluginGone = false;
+    // While a new build replaces the plug-in, the old object going is not
+    // the end of the plug-in.
+    bool replacing = false;
     bool observing = false;
     Vantrel::PubSubHub::SubscriptionObserver previousObserver;
 };

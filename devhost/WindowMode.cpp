@@ -1,5 +1,7 @@
 #include "devhost/WindowMode.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -7,11 +9,13 @@
 #include "devhost/ControlWindow.h"
 #include "devhost/HostSession.h"
 #include "devhost/HostSource.h"
+#include "devhost/LibraryReloader.h"
 #include "devhost/StopSignals.h"
 
 namespace devhost {
 
-int runWindowMode(HostSession& session, const QStringList& sources, bool playFirst) {
+int runWindowMode(HostSession& session, const QStringList& sources, bool playFirst,
+                  const QString& watchedLibrary) {
     quitEventLoopOnStop();
     ControlWindow controls(session);
     controls.setPlaylist(sources.isEmpty() ? QStringList{QString()} : sources);
@@ -21,6 +25,10 @@ int runWindowMode(HostSession& session, const QStringList& sources, bool playFir
         QTimer::singleShot(0, &controls, [&controls] { controls.playCurrent(); });
     } else {
         controls.showStatus("Playing " + hostSourceName(controls.playlist().current()));
+    }
+    std::optional<LibraryReloader> reloader;
+    if (!watchedLibrary.isEmpty()) {
+        reloader.emplace(session, controls, watchedLibrary);
     }
     QWidget* window = session.window();
     window->show();

@@ -139,6 +139,9 @@ int main(int argc, char** argv) {
         return saidWithTrace(finish(session, status, std::move(fault)), trace, commandLine);
     };
     session.playerModel() = scenario->player;
+    if (commandLine.watch && !session.loadLibraryFromCopies()) {
+        return reportError(kBadInput, QString::fromStdString(session.errorString()));
+    }
     if (!session.start()) {
         return end(kDone, session.errorString());
     }
@@ -149,6 +152,7 @@ int main(int argc, char** argv) {
     }
     const int status = commandLine.isOutputMode()
                            ? runOutputMode(commandLine, session.window(), session.playerModel())
-                           : runWindowMode(session, commandLine.sources, windowPlays);
+                           : runWindowMode(session, commandLine.sources, windowPlays,
+                                           commandLine.watch ? commandLine.library : QString());
     return end(status);
 }

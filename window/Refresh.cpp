@@ -11,6 +11,7 @@
 // local copies of what the handles held.
 
 #include <charconv>
+#include <cstring>
 
 #include <QLabel>
 #include <QTimer>
@@ -79,7 +80,10 @@ void FileInfoPlugin::refreshRows() {
     std::string text;
     text.reserve(64);
     const auto writeRow = [&](Row row, const char* utf8) {
-        text.assign(utf8);
+        // Appended to the emptied buffer: the plain copy, without the
+        // overlap checks an assignment makes.
+        text.clear();
+        text.append(utf8, std::strlen(utf8));
         setRow(row, text);
     };
     // A string's text up to its first NUL, as toStdString() gives it.
@@ -115,7 +119,8 @@ void FileInfoPlugin::refreshRows() {
     if (const auto stream = Quarn::firstStream(audioStreams)) {
         const std::uint32_t tag = playback.getAudioFormatTag(*stream);
         if (const AudioFormatEntry* format = names.findAudioFormat(tag)) {
-            text.assign(format->name);
+            text.clear();
+            text.append(format->name, std::strlen(format->name));
             // The tag's decimal digits, written where they are read.
             char digits[8];
             const auto written = std::to_chars(digits, digits + sizeof digits, format->tag);

@@ -19,23 +19,18 @@ std::int32_t answer(Quarn::String* out, const std::string& text) {
     return 0;
 }
 
-std::string quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
-
-// A string answer as the trace shows it: its text, or the status alone when
-// nothing was filled in.
-std::string answered(std::int32_t status, const Quarn::String* out) {
-    return status == 0 && out != nullptr ? quoted(out->toStdString()) : std::to_string(status);
-}
-
 }  // namespace
 
 PlayerPlugin::PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model)
     : Quarn::Plugin(context),
       model(std::move(model)),
       hostContext(dynamic_cast<DevPluginContext*>(context)),
-      events(hostContext != nullptr ? &hostContext->events() : nullptr) {}
+      events(hostContext != nullptr ? &hostContext->events() : nullptr),
+      reported(*this) {}
+
+void PlayerPlugin::reportCall(std::string call) const {
+    events->report({HostEvent::PlayerCall, this, std::move(call), refCount, tombstone});
+}
 
 std::int32_t PlayerPlugin::retain() {
     const std::int32_t count = Quarn::Plugin::retain();
@@ -51,7 +46,7 @@ std::int32_t PlayerPlugin::release() {
     // Told before the release, which may end the object: the trace then
     // reads as the calls happened, the release before the notifications.
     // With the count it leaves, as every report carries the count after it.
-    if (events != nullptr && events->active()) {
+    if (reporting()) {
         events->report({HostEvent::PlayerCall, this, "release = " + std::to_string(refCount - 1),
                         refCount - 1});
     }
@@ -86,10 +81,12 @@ std::int32_t PlayerPlugin::findInterface(const Quarn::String& id, void** out) {
     // for once, when a plug-in connects.
     if (id.equals(Vantrel::InterfaceNames::BasicPlayback)) {
         if (model->basicPlayback) {
-            *out = static_cast<Vantrel::BasicPlayback*>(this);
+            *out = reporting() ? static_cast<Vantrel::BasicPlayback*>(&reported)
+                               : static_cast<Vantrel::BasicPlayback*>(this);
         }
     } else if (id.equals(Vantrel::InterfaceNames::PlaybackServices)) {
-        *out = static_cast<Vantrel::PlaybackServices*>(this);
+        *out = reporting() ? static_cast<Vantrel::PlaybackServices*>(&reported)
+                           : static_cast<Vantrel::PlaybackServices*>(this);
     } else if (id.equals(Vantrel::InterfaceNames::AdvancedPlayback)) {
         *out = static_cast<Vantrel::AdvancedPlayback*>(this);
     }
@@ -97,9 +94,7 @@ std::int32_t PlayerPlugin::findInterface(const Quarn::String& id, void** out) {
 }
 
 std::int64_t PlayerPlugin::getValue64() {
-    const std::int64_t value = tombstone ? 0 : ++servicesCalls;
-    report([&] { return "getValue64 = " + std::to_string(value); });
-    return value;
+    return tombstone ? 0 : ++servicesCalls;
 }
 
 const PlayerStream* PlayerPlugin::findStream(std::uint64_t id) const {
@@ -117,7 +112,6 @@ const PlayerStream* PlayerPlugin::findStream(std::uint64_t id) const {
 std::int32_t PlayerPlugin::getStreams(Quarn::StreamTypeFilter* filter,
                                       Quarn::List<std::uint64_t>* out) {
     if (filter == nullptr || out == nullptr) {
-        report([] { return std::string("getStreams = 1"); });
         return 1;
     }
     if (!tombstone) {
@@ -127,62 +121,35 @@ std::int32_t PlayerPlugin::getStreams(Quarn::StreamTypeFilter* filter,
             }
         }
     }
-    report([out] {
-        std::string listed;
-        for (auto* node = out->head; node != nullptr; node = node->next) {
-            listed += (listed.empty() ? "" : ", ") + std::to_string(node->value);
-        }
-        return "getStreams = [" + listed + "]";
-    });
     return 0;
 }
 
 std::int32_t PlayerPlugin::getVideoFourCC(std::uint64_t stream, Quarn::String* out) {
     const PlayerStream* found = findStream(stream);
-    const std::int32_t status = found != nullptr ? answer(out, found->fourCC) : 3;
-    report([&] {
-        return "getVideoFourCC(" + std::to_string(stream) + ") = " + answered(status, out);
-    });
-    return status;
+    return found != nullptr ? answer(out, found->fourCC) : 3;
 }
 
 std::uint32_t PlayerPlugin::getAudioFormatTag(std::uint64_t stream) {
     const PlayerStream* found = findStream(stream);
-    const std::uint32_t tag = found != nullptr ? found->formatTag : 0;
-    report([&] {
-        return "getAudioFormatTag(" + std::to_string(stream) + ") = " + std::to_string(tag);
-    });
-    return tag;
+    return found != nullptr ? found->formatTag : 0;
 }
 
 std::int32_t PlayerPlugin::getVideoRendererName(Quarn::String* out) {
-    const std::int32_t status = tombstone ? 3 : answer(out, model->videoRendererName);
-    report([&] { return "getVideoRendererName = " + answered(status, out); });
-    return status;
+    return tombstone ? 3 : answer(out, model->videoRendererName);
 }
 
 std::int32_t PlayerPlugin::getVideoDecoderName(std::uint64_t stream, Quarn::String* out) {
     const PlayerStream* found = findStream(stream);
-    const std::int32_t status = found != nullptr ? answer(out, found->decoderName) : 3;
-    report([&] {
-        return "getVideoDecoderName(" + std::to_string(stream) + ") = " + answered(status, out);
-    });
-    return status;
+    return found != nullptr ? answer(out, found->decoderName) : 3;
 }
 
 std::int32_t PlayerPlugin::getAudioRendererName(Quarn::String* out) {
-    const std::int32_t status = tombstone ? 3 : answer(out, model->audioRendererName);
-    report([&] { return "getAudioRendererName = " + answered(status, out); });
-    return status;
+    return tombstone ? 3 : answer(out, model->audioRendererName);
 }
 
 std::int32_t PlayerPlugin::getAudioDecoderName(std::uint64_t stream, Quarn::String* out) {
     const PlayerStream* found = findStream(stream);
-    const std::int32_t status = found != nullptr ? answer(out, found->decoderName) : 3;
-    report([&] {
-        return "getAudioDecoderName(" + std::to_string(stream) + ") = " + answered(status, out);
-    });
-    return status;
+    return found != nullptr ? answer(out, found->decoderName) : 3;
 }
 
 }  // namespace devhost

@@ -5,6 +5,7 @@
 
 #include "devhost/HostEvents.h"
 #include "devhost/player/PlayerModel.h"
+#include "devhost/player/ReportedPlayback.h"
 #include "host/PlaybackInterfaces.h"
 #include "plugin/Plugin.h"
 
@@ -16,7 +17,9 @@ class DevPluginContext;
 // AdvancedPlayback, and BasicPlayback through the same object, answering
 // from a player model that the host may change between messages. Made for
 // the development host's context, it reports every call it receives, with
-// its answer, to the context's listeners.
+// its answer, to the context's listeners: its playback interfaces through
+// ReportedPlayback, handed out instead of its own while someone listens
+// (listeners attach before the player is asked for its interfaces).
 class PlayerPlugin : public Quarn::Plugin,
                      public Vantrel::PlaybackServices,
                      public Vantrel::AdvancedPlayback,
@@ -50,6 +53,11 @@ public:
     // Whether the last release left this player in memory as a tombstone.
     bool isTombstone() const { return tombstone; }
 
+    // Whether anyone listens to the host's calls, and telling them of one,
+    // answered, with this player's count and state.
+    bool reporting() const { return events != nullptr && events->active(); }
+    void reportCall(std::string call) const;
+
 private:
     std::int32_t findInterface(const Quarn::String& id, void** out);
     const PlayerStream* findStream(std::uint64_t id) const;
@@ -59,14 +67,15 @@ private:
     // with nothing.
     template <typename Describe>
     void report(Describe describe) const {
-        if (events != nullptr && events->active()) {
-            events->report({HostEvent::PlayerCall, this, describe(), refCount, tombstone});
+        if (reporting()) {
+            reportCall(describe());
         }
     }
 
     std::shared_ptr<const PlayerModel> model;
     DevPluginContext* const hostContext;
     HostEvents* const events;
+    ReportedPlayback reported;
     std::int64_t servicesCalls = 0;
     bool tombstone = false;
 };

@@ -1,6 +1,7 @@
 #include "host/PubSubHub.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -13,8 +14,19 @@ namespace Vantrel {
 
 namespace {
 
-// Looked up on every publication: hashed rather than ordered.
-using Topics = std::unordered_map<QString, std::unique_ptr<TopicRelay>>;
+// Looked up on every publication, so hashed with FNV-1a over the UTF-16
+// units: topics are short, and the toolkit's seeded hash costs several times
+// as much for them.
+struct TopicHash {
+    std::size_t operator()(const QString& topic) const noexcept {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const QChar unit : topic) {
+            hash = (hash ^ unit.unicode()) * 1099511628211ull;
+        }
+        return static_cast<std::size_t>(hash);
+    }
+};
+using Topics = std::unordered_map<QString, std::unique_ptr<TopicRelay>, TopicHash>;
 
 Topics& topics() {
     static Topics all;

@@ -27,6 +27,9 @@ QTemporaryDir* folder = nullptr;
 void makeFixtures() {
     testsupport::writeHostileMedia(folder->path());
     ASSERT_TRUE(QFile::copy(FILEINFO_NULL_PLUGIN_MODULE, folder->filePath("libnull.so")));
+    // As a build still being written leaves it: its segments reach past its end.
+    ASSERT_TRUE(QFile::copy(FILEINFO_PLUGIN_PATH, folder->filePath("libwhole.so")));
+    testsupport::headThenZeros(folder->path(), "libwhole.so", "libcut.so", 4096, 4096);
     ASSERT_TRUE(QDir(folder->path()).mkdir("folder"));
 }
 
@@ -137,6 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "--print and --json cannot be used together",
                     nullptr},
         HostileCase{"two sources", {"--print", "a.avi", "b.avi"}, 2, "one source at most", nullptr},
+        HostileCase{"watching with an output",
+                    {"--json", "--watch"},
+                    2,
+                    "--watch reloads the plug-in in the window",
+                    nullptr},
+        HostileCase{"watching while validating",
+                    {"--validate", "a.json", "--watch"},
+                    2,
+                    "--watch reloads the plug-in in the window",
+                    nullptr},
         HostileCase{
             "empty library", {"--print", "--library="}, 2, "--library needs a value", nullptr},
         HostileCase{
@@ -281,6 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--print", "--library", module("data_entry")},
                     1,
                     "its _getPlugin is not code",
+                    nullptr},
+        HostileCase{"a library cut short",
+                    {"--print", "--library", "libcut.so"},
+                    1,
+                    "'libcut.so' is cut short",
                     nullptr},
         HostileCase{"a bare name is the file in this folder",
                     {"--print", "--library", "libnull.so"},

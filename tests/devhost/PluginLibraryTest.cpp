@@ -1,6 +1,8 @@
 #include "devhost/PluginLibrary.h"
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -40,4 +42,72 @@ TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
     devhost::DevPluginContext context;
     EXPECT_EQ(library.createPlugin(&context), nullptr);
     EXPECT_THAT(library.errorString(), HasSubstr("made no plug-in (status 0)"));
+}
+
+namespace {
+
+// A folder for the copies, and the library's own path in another; named
+// after the test, which may run beside the others.
+struct CopyFolders {
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string copies = testing::TempDir() + test + "-copies";
+    std::string library = testing::TempDir() + "lib" + test + ".so";
+
+    CopyFolders() {
+        std::filesystem::remove_all(copies);
+        std::filesystem::create_directory(copies);
+    }
+    ~CopyFolders() { std::filesystem::remove_all(copies); }
+
+    // `build` written over the library's file in place, then loaded from a
+    // copy; null, with the test failed, when it does not load.
+    std::unique_ptr<PluginLibrary> load(const std::string& build) const {
+        std::filesystem::copy_file(build, library,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto loaded = std::make_unique<PluginLibrary>(library, copies);
+        EXPECT_TRUE(loaded->load()) << loaded->errorString();
+        return loaded->entry() != nullptr ? std::move(loaded) : nullptr;
+    }
+    bool copiesEmpty() const { return std::filesystem::is_empty(copies); }
+};
+
+}  // namespace
+
+TEST(PluginLibrary, ANewBuildAtTheSamePathLoadsAsAnotherLibraryFromItsCopy) {
+    const CopyFolders folders;
+    const auto first = folders.load(FILEINFO_NULL_PLUGIN_MODULE);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(folders.copiesEmpty());
+
+    // Rewritten in place while the first is loaded: the first runs on from
+    // its copy, and the second is the new build, not the image open already.
+    const auto second =
+        folders.load(FILEINFO_CONTRACT_MODULES "/libcontract_keeps_contract_module.so");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->entry(), first->entry());
+    devhost::DevPluginContext context;
+    EXPECT_EQ(first->createPlugin(&context), nullptr);
+    EXPECT_THAT(first->errorString(), HasSubstr("made no plug-in"));
+}
+
+TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
+    const CopyFolders folders;
+    ASSERT_NE(folders.load(FILEINFO_NULL_PLUGIN_MODULE), nullptr);
+    EXPECT_TRUE(folders.copiesEmpty()) << "gone with the library";
+
+    std::ofstream(folders.library, std::ios::trunc) << "plain text, not an ELF object\n";
+    PluginLibrary text(folders.library, folders.copies);
+    EXPECT_FALSE(text.load());
+    EXPECT_THAT(text.errorString(), HasSubstr("cannot load plug-in library '" + folders.library +
+                                              "': " + folders.library + ": "));
+    EXPECT_THAT(text.errorString(), testing::Not(HasSubstr(folders.copies)));
+    EXPECT_TRUE(folders.copiesEmpty()) << "a refused copy is not kept";
+
+    // Sparse: no disk spent on it, only its size told.
+    std::filesystem::resize_file(folders.library, PluginLibrary::kMaxCopyBytes + 1);
+    PluginLibrary huge(folders.library, folders.copies);
+    EXPECT_FALSE(huge.load());
+    EXPECT_THAT(huge.errorString(), HasSubstr("is larger than 1024 MiB"));
+    EXPECT_TRUE(folders.copiesEmpty());
+    std::filesystem::remove(folders.library);
 }

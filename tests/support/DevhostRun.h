@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct DevhostLaunch {
     // When not 0, the largest file the program may write, in bytes: a write
     // past it fails (with EFBIG) as on a full disk.
     long fileSizeLimit = 0;
+    // When set, takes the program's process id once it runs: a test running
+    // it on another thread can act while it runs, and stop it when done.
+    std::atomic<pid_t>* running = nullptr;
 };
 
 // One run of the built devhost program, as a user runs it.
@@ -145,6 +149,9 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
     ::close(input[0]);
     ::close(output[1]);
     ::close(errors[1]);
+    if (launch.running != nullptr) {
+        *launch.running = child;
+    }
 
     DevhostRun run{-1, "", ""};
     QByteArray out, err;

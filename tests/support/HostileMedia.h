@@ -12,6 +12,19 @@
 
 namespace testsupport {
 
+// The first `head` bytes of `source` in `folder` followed by zeros up to
+// `size` bytes, which take no room on disk, as `name`.
+inline void headThenZeros(const QString& folder, const char* source, const char* name, qint64 head,
+                          qint64 size) {
+    const QDir at(folder);
+    QFile in(at.filePath(source));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QFile out(at.filePath(name));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(in.read(head));
+    ASSERT_TRUE(out.resize(size));
+}
+
 // Media sources no host should trust, written into `folder`: real small
 // files (sample.avi, sample.ts), a FIFO and files named like URLs to it,
 // playlists and a concatenation script naming other files, and files whose
@@ -29,14 +42,8 @@ inline void writeHostileMedia(const QString& folder) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     };
-    // The first `head` bytes of `source` followed by zeros up to `size`.
     const auto headThenZeros = [&](const char* source, const char* name, qint64 head, qint64 size) {
-        QFile in(at.filePath(source));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-        QFile out(at.filePath(name));
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(in.read(head));
-        ASSERT_TRUE(out.resize(size));
+        testsupport::headThenZeros(folder, source, name, head, size);
     };
     media("sample.avi", {"avi", MediaRecipe::Video{"mpeg4", "XVID"}, MediaRecipe::Audio{}});
     media("sample.ts", {"mpegts", MediaRecipe::Video{"mpeg4", ""}, MediaRecipe::Audio{}});

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace devhost {
+
+// Why the open ELF file `descriptor` would crash the loader, or empty. The
+// loader maps a library's segments as its program headers say, and a page
+// mapped past the end of the file faults (SIGBUS) when it is touched, which
+// the loader does before it can say anything: a file cut short, as a build
+// still being written is, ends the process. What is not this machine's kind
+// of ELF at all is left to the loader, which says so itself.
+std::string elfImageProblem(int descriptor);
+
+// Whether the file at `path` looks like a library a build has begun and not
+// finished: empty, nothing but zeros where its header goes (a linker that
+// sizes the file first and fills it later), the start of a header, or an
+// ELF file cut short. A linker may pause longer than any quiet period
+// between creating the file and writing it; such a file is waited for, not
+// reported as broken.
+bool looksHalfWritten(const std::string& path);
+
+}  // namespace devhost
