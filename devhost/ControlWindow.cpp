@@ -1,5 +1,7 @@
 #include "devhost/ControlWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -87,8 +89,15 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     connect(nextControl, &QPushButton::clicked, this, &ControlWindow::next);
     connect(stopControl, &QPushButton::clicked, this, &ControlWindow::stop);
     connect(closeControl, &QPushButton::clicked, this, &ControlWindow::closeFile);
+    // Dragging seeks where the handle is let go; a click on the groove or a
+    // key seeks at once.
     connect(slider, &QSlider::sliderReleased, this,
             [this] { playback->seek(slider->value() / 1000.0); });
+    connect(slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove) {
+            playback->seek(slider->sliderPosition() / 1000.0);
+        }
+    });
     connect(playback, &PlaybackEngine::pictureChanged, video, &VideoView::showPicture);
     connect(playback, &PlaybackEngine::positionChanged, this, &ControlWindow::showPosition);
     connect(playback, &PlaybackEngine::problem, this, &ControlWindow::showProblem);
@@ -188,6 +197,7 @@ bool ControlWindow::playCurrent() {
     showStatus("Playing " + playingName);
     total->setText(clockText(playback->duration()));
     slider->setRange(0, static_cast<int>(playback->duration() * 1000));
+    slider->setPageStep(std::max(1, slider->maximum() / 10));
     showPosition(0.0);
     for (const ScenarioMessage& message : scenario->messages) {
         message.change.applyTo(session.playerModel());

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 #include "devhost/ControlWindow.h"
 #include "devhost/HostSession.h"
+#include "devhost/playback/PlaybackEngine.h"
 #include "devhost/tools/MediaWriter.h"
 
 namespace {
@@ -140,6 +142,30 @@ TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
     EXPECT_EQ(controls.playlist().current(), directory.filePath("two.avi"));
     EXPECT_EQ(controls.statusText(), "Finished two.avi");
     EXPECT_EQ(controls.streamList()->topLevelItemCount(), 0);
+}
+
+TEST(ControlWindow, TheSliderSeeksWhereItIsMoved) {
+    QTemporaryDir directory;
+    std::string error;
+    const QString clip = directory.filePath("two-seconds.avi");
+    ASSERT_TRUE(devhost::writeMedia(
+        clip.toStdString(),
+        {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID"}, std::nullopt, 2.0}, error))
+        << error;
+    devhost::HostSession session("no library");
+    devhost::ControlWindow controls(session);
+    ASSERT_TRUE(controls.play(clip));
+    controls.playPauseButton()->click();
+    ASSERT_FALSE(controls.engine().isPlaying());
+    int pictures = 0;
+    QObject::connect(&controls.engine(), &devhost::PlaybackEngine::pictureChanged,
+                     [&](const QImage& picture) { pictures += picture.isNull() ? 0 : 1; });
+    // Half way, a tenth of the clip at a time, as clicks on the groove go.
+    for (int i = 0; i < 5; ++i) {
+        controls.positionSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    ASSERT_TRUE(runUntil([&] { return pictures > 0 && controls.engine().position() >= 1.0; }));
+    EXPECT_LT(controls.engine().position(), 1.1);
 }
 
 TEST(ControlWindow, DroppedFilesBecomeThePlaylist) {
