@@ -117,6 +117,10 @@ bool MediaDecoder::hasVideo() const {
     return video.codec != nullptr;
 }
 
+void MediaDecoder::decodeSoundFor(int rate, int channels) {
+    sound = std::make_unique<SoundConverter>(rate, channels);
+}
+
 void MediaDecoder::beginPlayback(const std::atomic<bool>* cancel) {
     input->beginPlayback(cancel);
 }
@@ -159,7 +163,10 @@ bool MediaDecoder::receive(Track& track, DecodedFrame& frame) {
         track.lastSeconds = seconds;
         const bool isVideo = &track == &video;
         // Sound keeps the time only where there is no picture to.
-        const bool wanted = seconds >= showFrom && (isVideo || !hasVideo());
+        const bool keepsTime = isVideo || !hasVideo();
+        const bool heard = !isVideo && sound != nullptr;
+        const bool wanted = seconds >= showFrom && (keepsTime || heard);
+        frame.keepsTime = keepsTime;
         if (wanted && isVideo) {
             frame.picture = converter.convert(*decoded);
             if (frame.picture.isNull()) {
@@ -167,6 +174,10 @@ bool MediaDecoder::receive(Track& track, DecodedFrame& frame) {
             }
         } else {
             frame.picture = QImage();
+        }
+        frame.sound = wanted && heard ? sound->convert(*decoded) : QByteArray();
+        if (wanted && heard && frame.sound.isEmpty()) {
+            ++skippedCount;
         }
         av_frame_unref(decoded);
         if (wanted && (!isVideo || !frame.picture.isNull())) {

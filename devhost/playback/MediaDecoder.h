@@ -8,6 +8,7 @@
 
 #include "devhost/playback/DecodedFrame.h"
 #include "devhost/playback/PictureConverter.h"
+#include "devhost/playback/SoundConverter.h"
 #include "devhost/player/PlayerModel.h"
 
 struct AVCodecContext;
@@ -47,6 +48,10 @@ public:
     double duration() const { return length; }
     bool hasVideo() const;
 
+    // From now on the audio stream's sound comes with the frames, converted
+    // for a device at `rate` with `channels` channels. Before beginPlayback().
+    void decodeSoundFor(int rate, int channels);
+
     void beginPlayback(const std::atomic<bool>* cancel);
     // Reads and decodes until there is a frame to queue (a picture, or for
     // a source without video the moment of its sound), the end, or a
@@ -82,6 +87,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* decoded = nullptr;
     PictureConverter converter;
+    std::unique_ptr<SoundConverter> sound;
     bool draining = false;
     int failedReads = 0;
     int skippedCount = 0;

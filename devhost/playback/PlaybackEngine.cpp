@@ -15,9 +15,8 @@ constexpr int kTickMs = 4;
 
 }  // namespace
 
-const char* const PlaybackEngine::kSilentAudioRenderer = "Devhost Silent Output";
-
-PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent) {
+PlaybackEngine::PlaybackEngine(QObject* parent, bool silent)
+    : QObject(parent), audio(new AudioOutput(silent, this)) {
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(kTickMs);
     connect(&ticker, &QTimer::timeout, this, &PlaybackEngine::present);
@@ -34,6 +33,9 @@ bool PlaybackEngine::open(SourceBytes source, const QString& name, QString& erro
         return false;
     }
     decoder = std::move(opened);
+    if (audio->available()) {
+        decoder->decodeSoundFor(audio->rate(), audio->channels());
+    }
     decoder->beginPlayback(&cancel);
     return true;
 }
@@ -43,7 +45,7 @@ PlayerModel PlaybackEngine::model() const {
         return PlayerModel();
     }
     PlayerModel model = decoder->model();
-    model.audioRendererName = kSilentAudioRenderer;
+    model.audioRendererName = audio->rendererName().toStdString();
     return model;
 }
 
@@ -61,12 +63,14 @@ void PlaybackEngine::play() {
         startDecoding(-1.0);
     }
     clock.resume();
+    audio->resume();
     playing = true;
     ticker.start();
 }
 
 void PlaybackEngine::pause() {
     clock.pause();
+    audio->suspend();
     playing = false;
 }
 
@@ -76,8 +80,11 @@ void PlaybackEngine::seek(double seconds) {
     }
     stopDecoding();
     queue.clear();
+    sound.clear();
+    audio->reset();
     clock.reset();
     atEnd = false;
+    picturesEndedAt.reset();
     shown = seconds;
     startDecoding(seconds < 0.0 ? 0.0 : seconds);
     ticker.start();
@@ -86,6 +93,9 @@ void PlaybackEngine::seek(double seconds) {
 void PlaybackEngine::close() {
     stopDecoding();
     queue.clear();
+    sound.clear();
+    audio->reset();
+    picturesEndedAt.reset();
     decoder.reset();
     clock.reset();
     ticker.stop();
@@ -98,12 +108,14 @@ void PlaybackEngine::close() {
 
 void PlaybackEngine::startDecoding(double from) {
     queue.reopen();
+    sound.reopen();
     decoding = std::thread([this, from] { decode(from); });
 }
 
 void PlaybackEngine::stopDecoding() {
     cancel = true;
     queue.close();
+    sound.close();
     if (decoding.joinable()) {
         decoding.join();
     }
@@ -120,7 +132,10 @@ void PlaybackEngine::decode(double from) {
         const MediaDecoder::Step step = decoder->next(frame);
         skippedSoFar = decoder->skipped();
         if (step == MediaDecoder::Step::Frame) {
-            if (!queue.push(std::move(frame))) {
+            if (!frame.sound.isEmpty() && !sound.write(frame.sound)) {
+                return;
+            }
+            if (frame.keepsTime && !queue.push(std::move(frame))) {
                 return;
             }
             continue;
@@ -154,10 +169,22 @@ void PlaybackEngine::present() {
         }
         emit positionChanged(shown);
     }
+    if (playing) {
+        audio->feed(sound);
+    }
     if (seekFailed.exchange(false)) {
         emit problem("cannot seek in this source; it plays on from where it was");
     }
-    if (queue.drained() && !atEnd) {
+    if (queue.drained() && !picturesEndedAt) {
+        picturesEndedAt = clock.seconds();
+    }
+    // The end comes once the sound buffered ahead of the last picture has
+    // gone to the device, or could have: a device that stopped taking it
+    // does not hold the end back.
+    const double kSoundGrace = 2.5;
+    const bool soundPlayedOut =
+        sound.size() == 0 || (picturesEndedAt && clock.seconds() > *picturesEndedAt + kSoundGrace);
+    if (queue.drained() && soundPlayedOut && !atEnd) {
         atEnd = true;
         playing = false;
         ticker.stop();

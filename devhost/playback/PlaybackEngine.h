@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <QImage>
@@ -9,8 +10,10 @@
 #include <QString>
 #include <QTimer>
 
+#include "devhost/playback/AudioOutput.h"
 #include "devhost/playback/FrameQueue.h"
 #include "devhost/playback/PlaybackClock.h"
+#include "devhost/playback/SoundBuffer.h"
 #include "devhost/player/PlayerModel.h"
 
 namespace devhost {
@@ -27,17 +30,22 @@ class SourceBytes;
 // why) and the stop flag; the timer finds what the decoder left there, so
 // nothing crosses through the event loop.
 //
-// The clock is the wall clock: the host plays silently, so the audio
-// renderer it reports says so.
+// The clock is the wall clock. Sound goes to the default audio device
+// where there is one (AudioOutput), fed ahead of the pictures from a bounded
+// buffer of its own; without one playback is silent and the audio renderer
+// the player reports says so.
 class PlaybackEngine : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kQueuedFrames = 12;
     static constexpr qint64 kQueuedBytes = 64LL * 1024 * 1024;
-    static const char* const kSilentAudioRenderer;
+    static constexpr const char* kSilentAudioRenderer = AudioOutput::kSilentRenderer;
+    // About two seconds of sound at 48 kHz in stereo.
+    static constexpr qsizetype kBufferedSoundBytes = 384 * 1024;
 
-    explicit PlaybackEngine(QObject* parent = nullptr);
+    // `silent` plays without looking for an audio device.
+    explicit PlaybackEngine(QObject* parent = nullptr, bool silent = false);
     ~PlaybackEngine() override;
 
     // Opens `source` (`name` is a hint for formats known by their suffix);
@@ -81,6 +89,8 @@ private:
 
     std::unique_ptr<MediaDecoder> decoder;
     FrameQueue queue{kQueuedFrames, kQueuedBytes};
+    SoundBuffer sound{kBufferedSoundBytes};
+    AudioOutput* audio;
     PlaybackClock clock;
     QTimer ticker;
     std::thread decoding;
@@ -90,6 +100,9 @@ private:
     bool playing = false;
     bool atEnd = false;
     double shown = 0.0;
+    // When the last picture was taken off: the sound buffered ahead of it
+    // still plays out, for as long as the buffer can hold at most.
+    std::optional<double> picturesEndedAt;
 };
 
 }  // namespace devhost

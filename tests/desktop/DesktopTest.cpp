@@ -52,8 +52,10 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
         ASSERT_TRUE(controls.play(media));
         settle();
         EXPECT_TRUE(session.window()->isVisible());
-        // The host plays silently, and its audio renderer says so.
-        const QString audioRenderer = devhost::PlaybackEngine::kSilentAudioRenderer;
+        // The audio renderer is what plays the sound: the machine's device,
+        // or the silent renderer where it has none.
+        const QString audioRenderer =
+            QString::fromStdString(controls.engine().model().audioRendererName);
         EXPECT_EQ(rowsOf(session),
                   QStringList({"Devhost Video Output", "MPEG-4 part 2", "XviD Mpeg-4 Video",
                                audioRenderer, "MP2 (MPEG audio layer 2)",

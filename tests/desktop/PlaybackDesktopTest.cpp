@@ -16,6 +16,7 @@
 #include "devhost/HostSession.h"
 #include "devhost/TraceLog.h"
 #include "devhost/WindowRows.h"
+#include "devhost/playback/AudioOutput.h"
 #include "devhost/playback/PlaybackEngine.h"
 #include "devhost/playback/VideoView.h"
 #include "devhost/tools/MediaWriter.h"
@@ -104,10 +105,11 @@ TEST_F(PlaybackOnTheDesktop, AClipMovesThenStopsOnceAtItsEnd) {
     runUntil([] { return false; }, 300);
     EXPECT_EQ(traced(R"(^host -> hub: publish\((Playback\.\w+(\.New)?)\))"),
               QStringList({"Playback.Playing.New", "Playback.Stopped"}));
-    // The plug-in's window in the stopped state: renderers, no streams.
+    // The plug-in's window in the stopped state: renderers, no streams. The
+    // audio renderer is the machine's device, or the silent one without.
+    const devhost::AudioOutput audio;
     EXPECT_EQ(devhost::WindowRows::of(session.window()).valueTexts(),
-              QStringList({"Devhost Video Output", "", "",
-                           devhost::PlaybackEngine::kSilentAudioRenderer, "", ""}));
+              QStringList({"Devhost Video Output", "", "", audio.rendererName(), "", ""}));
 }
 
 TEST_F(PlaybackOnTheDesktop, APlaylistStartsEachItemInOrder) {

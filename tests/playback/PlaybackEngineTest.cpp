@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devhost/playback/MediaDecoder.h"
 #include "devhost/playback/PlaybackEngine.h"
 #include "devhost/player/SourceBytes.h"
 #include "devhost/tools/MediaWriter.h"
@@ -91,6 +92,22 @@ struct EngineCase {
     const char* refusal;
 };
 
+const EngineCase kSources[] = {
+    EngineCase{"a clip", "clip.avi", nullptr},
+    EngineCase{"a clip cut in half", "truncated.avi", nullptr},
+    EngineCase{"a clip damaged in the middle", "damaged.avi", nullptr},
+    EngineCase{"a header claiming a huge picture", "huge-picture.avi", nullptr},
+    EngineCase{"an AVI header and 256 MB of zeros", "zeros-256m.avi", nullptr},
+    EngineCase{"an AVI header and 2 GB of zeros", "zeros-2g.avi", nullptr},
+    EngineCase{"an MPEG-TS start and 256 MB of zeros", "zeros-256m.ts", nullptr},
+    EngineCase{"part of an AVI header and 256 MB of zeros", "header-cut-zeros.avi",
+               "was not understood within the first 32 MiB"},
+    EngineCase{"garbage", "garbage.bin", "is not a media file"},
+    EngineCase{"an empty file", "empty.avi", "is empty"},
+    EngineCase{"a playlist naming a FIFO", "fifo.m3u8", "is a playlist or script"},
+    EngineCase{"a playlist whose variant is itself", "self.m3u8", "is a playlist or script"},
+    EngineCase{"a concatenation script", "fifo.ffconcat", "is a playlist or script"}};
+
 class HostileMediaPlayed : public testing::TestWithParam<EngineCase> {};
 
 // Runs the event loop until `done` or the limit; whether it was done.
@@ -133,24 +150,49 @@ TEST_P(HostileMediaPlayed, IsRefusedOrPlaysToItsEndWithinBounds) {
     EXPECT_LE(engine.peakQueuedBytes(), PlaybackEngine::kQueuedBytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sources, HostileMediaPlayed,
-    testing::Values(
-        EngineCase{"a clip", "clip.avi", nullptr},
-        EngineCase{"a clip cut in half", "truncated.avi", nullptr},
-        EngineCase{"a clip damaged in the middle", "damaged.avi", nullptr},
-        EngineCase{"a header claiming a huge picture", "huge-picture.avi", nullptr},
-        EngineCase{"an AVI header and 256 MB of zeros", "zeros-256m.avi", nullptr},
-        EngineCase{"an AVI header and 2 GB of zeros", "zeros-2g.avi", nullptr},
-        EngineCase{"an MPEG-TS start and 256 MB of zeros", "zeros-256m.ts", nullptr},
-        EngineCase{"part of an AVI header and 256 MB of zeros", "header-cut-zeros.avi",
-                   "was not understood within the first 32 MiB"},
-        EngineCase{"garbage", "garbage.bin", "is not a media file"},
-        EngineCase{"an empty file", "empty.avi", "is empty"},
-        EngineCase{"a playlist naming a FIFO", "fifo.m3u8", "is a playlist or script"},
-        EngineCase{"a playlist whose variant is itself", "self.m3u8", "is a playlist or script"},
-        EngineCase{"a concatenation script", "fifo.ffconcat", "is a playlist or script"}),
-    testsupport::caseName<EngineCase>);
+INSTANTIATE_TEST_SUITE_P(Sources, HostileMediaPlayed, testing::ValuesIn(kSources),
+                         testsupport::caseName<EngineCase>);
+
+// The same sources decoded with their sound, as for an audio device: every
+// block of sound is whole stereo frames, every source ends in bounded time,
+// and a whole clip gives its whole second of sound.
+class HostileMediaHeard : public testing::TestWithParam<EngineCase> {};
+
+TEST_P(HostileMediaHeard, DecodesToItsEndInWholeFramesOfSound) {
+    const EngineCase& c = GetParam();
+    QString error;
+    std::optional<SourceBytes> source = SourceBytes::open(fixture(c.file), "media file", error);
+    ASSERT_TRUE(source) << error.toStdString();
+    std::unique_ptr<devhost::MediaDecoder> decoder =
+        devhost::MediaDecoder::open(std::move(*source), fixture(c.file), error);
+    if (c.refusal != nullptr) {
+        EXPECT_FALSE(decoder);
+        return;
+    }
+    ASSERT_TRUE(decoder) << error.toStdString();
+    decoder->decodeSoundFor(48000, 2);
+    const std::atomic<bool> cancel{false};
+    decoder->beginPlayback(&cancel);
+    devhost::DecodedFrame frame;
+    qsizetype soundBytes = 0;
+    QElapsedTimer decoding;
+    decoding.start();
+    devhost::MediaDecoder::Step step;
+    while ((step = decoder->next(frame)) == devhost::MediaDecoder::Step::Frame &&
+           decoding.elapsed() < kPlayLimitMs) {
+        ASSERT_EQ(frame.sound.size() % 4, 0);
+        soundBytes += frame.sound.size();
+        // A source with pictures keeps time by them alone.
+        EXPECT_EQ(frame.keepsTime, !frame.picture.isNull() || !decoder->hasVideo());
+    }
+    EXPECT_NE(step, devhost::MediaDecoder::Step::Frame) << "still decoding";
+    if (std::string(c.file) == "clip.avi") {
+        EXPECT_NEAR(static_cast<double>(soundBytes) / 4, 48000.0, 4800.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HostileMediaHeard, testing::ValuesIn(kSources),
+                         testsupport::caseName<EngineCase>);
 
 TEST(HostileMediaStopped, ClosingEndsALongReadAtOnce) {
     PlaybackEngine engine;
