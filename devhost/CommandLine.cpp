@@ -41,8 +41,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     parser.addPositionalArgument(
-        "source", "A media file or a scenario file. Without one, the built-in sample is played.",
-        "[source]");
+        "source",
+        "A media file or a scenario file. Without one, the built-in sample is played; the "
+        "player window plays several one after another.",
+        "[source...]");
     const QString defaultLibrary = defaultPluginLibrary();
     const QCommandLineOption libraryOption(
         "library",
@@ -127,8 +129,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     } else if (parser.isSet(junitOption)) {
         return refuse("--junit writes the results of --validate, which is not given");
     }
-    if (sources.size() > 1 && !parser.isSet(validateOption)) {
-        return refuse("give one source at most, not " + QString::number(sources.size()));
+    const bool writesOutput =
+        parser.isSet(printOption) || parser.isSet(jsonOption) || parser.isSet(screenshotOption);
+    if (sources.size() > 1 && writesOutput) {
+        return refuse("--print, --json and --screenshot take one source at most, not " +
+                      QString::number(sources.size()));
     }
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
         return refuse("--print and --json cannot be used together: choose one output on stdout");
@@ -145,7 +150,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
 
     CommandLine commandLine;
     commandLine.source = sources.isEmpty() ? QString() : sources.first();
-    if (!sources.isEmpty() && commandLine.source.isEmpty()) {
+    commandLine.sources = sources;
+    if (sources.contains(QString()) && !parser.isSet(validateOption)) {
         return refuse("the source is an empty name");
     }
     commandLine.library = parser.value(libraryOption);
@@ -157,6 +163,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (commandLine.validate) {
         commandLine.scenarios = sources;
         commandLine.source.clear();
+        commandLine.sources.clear();
         if (sources.contains(QString())) {
             return refuse("a scenario is an empty name");
         }

@@ -10,6 +10,9 @@ namespace devhost {
 // What the command line asks for.
 struct CommandLine {
     QString source;  // empty: the built-in sample
+    // Every source named, in order: the player window plays them one after
+    // another. Only the window takes more than one.
+    QStringList sources;
     QString library;
     QString language;  // empty: the plug-in's own texts
     bool print = false;

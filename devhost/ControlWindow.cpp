@@ -1,35 +1,76 @@
 #include "devhost/ControlWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "devhost/HostSession.h"
+#include "devhost/HostSource.h"
 #include "devhost/OneLine.h"
 #include "devhost/StreamFacts.h"
+#include "devhost/playback/PlaybackEngine.h"
+#include "devhost/playback/VideoView.h"
 #include "devhost/player/PlayerSource.h"
 
 namespace devhost {
 
+namespace {
+
+QString clockText(double seconds) {
+    const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
+    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
+}
+
+}  // namespace
+
 ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
-    : QWidget(parent), session(session) {
+    : QWidget(parent), session(session), playback(new PlaybackEngine(this)) {
     setWindowTitle("Devhost Player");
+    setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);
+    video = new VideoView(this);
+    layout->addWidget(video, 1);
+
+    auto* timeline = new QHBoxLayout;
+    elapsed = new QLabel(clockText(0), this);
+    slider = new QSlider(Qt::Horizontal, this);
+    total = new QLabel(clockText(0), this);
+    // As wide as the longest time they show, so that the time changing does
+    // not lay the whole window out again while a film plays.
+    for (QLabel* time : {elapsed, total}) {
+        time->setMinimumWidth(time->fontMetrics().horizontalAdvance("0000:00"));
+        time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    timeline->addWidget(elapsed);
+    timeline->addWidget(slider, 1);
+    timeline->addWidget(total);
+    layout->addLayout(timeline);
+
     auto* buttons = new QHBoxLayout;
     openControl = new QPushButton("Open…", this);
+    previousControl = new QPushButton("Previous", this);
+    playPauseControl = new QPushButton("Play", this);
+    nextControl = new QPushButton("Next", this);
     stopControl = new QPushButton("Stop", this);
     closeControl = new QPushButton("Close", this);
-    buttons->addWidget(openControl);
-    buttons->addWidget(stopControl);
-    buttons->addWidget(closeControl);
+    for (QPushButton* button :
+         {openControl, previousControl, playPauseControl, nextControl, stopControl, closeControl}) {
+        buttons->addWidget(button);
+    }
     layout->addLayout(buttons);
     status = new QLabel("Nothing open", this);
     status->setMinimumWidth(260);
@@ -40,10 +81,32 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     streams->setHeaderLabels({"Id", "Kind", "Flags", "FourCC / Tag", "Decoder", "Plug-in sees it"});
     layout->addWidget(streams);
     showStreams();
+    updateButtons();
 
-    connect(openControl, &QPushButton::clicked, this, &ControlWindow::chooseFile);
+    connect(openControl, &QPushButton::clicked, this, &ControlWindow::chooseFiles);
+    connect(previousControl, &QPushButton::clicked, this, &ControlWindow::previous);
+    connect(playPauseControl, &QPushButton::clicked, this, &ControlWindow::playOrPause);
+    connect(nextControl, &QPushButton::clicked, this, &ControlWindow::next);
     connect(stopControl, &QPushButton::clicked, this, &ControlWindow::stop);
     connect(closeControl, &QPushButton::clicked, this, &ControlWindow::closeFile);
+    // Dragging seeks where the handle is let go; a click on the groove or a
+    // key seeks at once.
+    connect(slider, &QSlider::sliderReleased, this,
+            [this] { playback->seek(slider->value() / 1000.0); });
+    connect(slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove) {
+            playback->seek(slider->sliderPosition() / 1000.0);
+        }
+    });
+    connect(playback, &PlaybackEngine::pictureChanged, video, &VideoView::showPicture);
+    connect(playback, &PlaybackEngine::positionChanged, this, &ControlWindow::showPosition);
+    connect(playback, &PlaybackEngine::problem, this, &ControlWindow::showProblem);
+    connect(playback, &PlaybackEngine::finished, this, &ControlWindow::itemFinished);
+}
+
+ControlWindow::~ControlWindow() {
+    // The decoding thread ends before the widgets it reports to.
+    playback->close();
 }
 
 QString ControlWindow::statusText() const {
@@ -79,47 +142,168 @@ void ControlWindow::showStreams() {
                              streams->verticalScrollBar()->sizeHint().width());
 }
 
-void ControlWindow::chooseFile() {
-    const QString path = QFileDialog::getOpenFileName(this, "Play a media or scenario file");
-    if (!path.isEmpty()) {
-        play(path);
+void ControlWindow::setPlaylist(const QStringList& sources) {
+    list.replace(sources);
+    updateButtons();
+}
+
+void ControlWindow::chooseFiles() {
+    const QStringList paths = QFileDialog::getOpenFileNames(this, "Play media or scenario files");
+    if (!paths.isEmpty()) {
+        playFiles(paths);
     }
 }
 
 bool ControlWindow::play(const QString& path) {
+    return playFiles({path});
+}
+
+bool ControlWindow::playFiles(const QStringList& paths) {
+    setPlaylist(paths);
+    return playOnFromCurrent();
+}
+
+bool ControlWindow::playOnFromCurrent() {
+    // An item that cannot be played is said and passed over.
+    do {
+        if (playCurrent()) {
+            return true;
+        }
+    } while (list.next());
+    return false;
+}
+
+bool ControlWindow::playCurrent() {
+    playback->close();
+    playingName = hostSourceName(list.current());
+    playingProblem.clear();
     QString problem;
-    const std::optional<Scenario> scenario = loadPlayerSource(path, problem);
+    std::optional<SourceBytes> source = openHostSource(list.current(), problem);
+    std::optional<Scenario> scenario;
+    if (source && isScenarioSource(*source)) {
+        scenario = loadPlayerSource(*source, list.current(), problem);
+    } else if (source && playback->open(std::move(*source), list.current(), problem)) {
+        scenario.emplace();
+        scenario->player = playback->model();
+        scenario->messages.push_back(ScenarioMessage::publishing("Playback.Playing.New"));
+    }
+    updateButtons();
     if (!scenario) {
-        showStatus(QFileInfo(path).fileName() + ": " + problem);
+        playingProblem = problem;
+        showStatus(playingName + ": " + problem);
         return false;
     }
     session.playerModel() = scenario->player;
-    showStatus("Playing " + QFileInfo(path).fileName());
+    showStatus("Playing " + playingName);
+    total->setText(clockText(playback->duration()));
+    slider->setRange(0, static_cast<int>(playback->duration() * 1000));
+    slider->setPageStep(std::max(1, slider->maximum() / 10));
+    showPosition(0.0);
     for (const ScenarioMessage& message : scenario->messages) {
         message.change.applyTo(session.playerModel());
         session.publish(message.topic);
     }
     showStreams();
+    playback->play();
+    updateButtons();
     return true;
 }
 
+void ControlWindow::playOrPause() {
+    if (playback->isPlaying()) {
+        playback->pause();
+    } else if (playback->isOpen()) {
+        playback->play();
+    } else if (!list.isEmpty()) {
+        playCurrent();
+    }
+    updateButtons();
+}
+
+void ControlWindow::next() {
+    if (list.next()) {
+        playCurrent();
+    }
+}
+
+void ControlWindow::previous() {
+    if (list.previous()) {
+        playCurrent();
+    }
+}
+
+void ControlWindow::itemFinished() {
+    if (list.next() && playOnFromCurrent()) {
+        return;
+    }
+    playback->close();
+    session.playerModel().streams.clear();
+    showStreams();
+    showStatus("Finished " + playingName +
+               (playingProblem.isEmpty() ? QString() : ": " + playingProblem));
+    updateButtons();
+    session.publish("Playback.Stopped");
+}
+
 void ControlWindow::stop() {
+    playback->close();
     session.playerModel().streams.clear();
     showStreams();
     showStatus("Stopped");
+    updateButtons();
     session.publish("Playback.Stopped");
 }
 
 void ControlWindow::closeFile() {
+    playback->close();
     session.playerModel().streams.clear();
     showStreams();
     showStatus("Nothing open");
+    updateButtons();
     session.publish("Playback.Closed");
+}
+
+void ControlWindow::showPosition(double seconds) {
+    elapsed->setText(clockText(seconds));
+    if (!slider->isSliderDown()) {
+        slider->setValue(static_cast<int>(seconds * 1000));
+    }
+}
+
+void ControlWindow::showProblem(const QString& text) {
+    playingProblem = text;
+    showStatus("Playing " + playingName + ": " + text);
+}
+
+void ControlWindow::updateButtons() {
+    playPauseControl->setText(playback->isPlaying() ? "Pause" : "Play");
+    previousControl->setEnabled(list.hasPrevious());
+    nextControl->setEnabled(list.hasNext());
+    slider->setEnabled(playback->isOpen() && playback->duration() > 0);
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     QApplication::quit();
+}
+
+void ControlWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void ControlWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        playFiles(paths);
+    }
 }
 
 }  // namespace devhost

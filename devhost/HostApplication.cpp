@@ -10,14 +10,17 @@ namespace devhost {
 namespace {
 
 // The offscreen platform says so each time a window asks for what it cannot
-// do (fixed sizes, raising), and the toolkit notes a missing runtime folder
-// when run as root without a session; both are expected here.
+// do (fixed sizes, raising), the toolkit notes a missing runtime folder when
+// run as root without a session, and its sound support notes a machine
+// without a sound server (the player then plays silently and its audio
+// renderer's name says so); all are expected here.
 QtMessageHandler standardHandler = nullptr;
 
 void dropPlatformNotices(QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
     if (message.startsWith("This plugin does not support") ||
-        message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set")) {
+        message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
+        message.startsWith("PulseAudioService:")) {
         return;
     }
     if (standardHandler != nullptr) {

@@ -15,17 +15,23 @@ const char* const kBuiltInSample = ":/samples/sample";
 
 }  // namespace
 
+std::optional<SourceBytes> openHostSource(const QString& path, QString& error) {
+    if (!path.isEmpty()) {
+        return SourceBytes::open(path, "scenario or media file", error);
+    }
+    QFile sample(kBuiltInSample);
+    if (!sample.open(QIODevice::ReadOnly)) {
+        error = "is missing from this build";
+        return std::nullopt;
+    }
+    return SourceBytes::inMemory(sample.readAll());
+}
+
 std::optional<Scenario> loadHostSource(const QString& path, QString& error) {
     std::optional<Scenario> scenario;
-    if (path.isEmpty()) {
-        QFile sample(kBuiltInSample);
-        if (!sample.open(QIODevice::ReadOnly)) {
-            error = "the built-in sample is missing from this build";
-            return std::nullopt;
-        }
-        scenario = loadPlayerSource(SourceBytes::inMemory(sample.readAll()), QString(), error);
-    } else {
-        scenario = loadPlayerSource(path, error);
+    const std::optional<SourceBytes> source = openHostSource(path, error);
+    if (source) {
+        scenario = loadPlayerSource(*source, path, error);
     }
     if (!scenario) {
         error = (path.isEmpty() ? QString("the built-in sample") : path) + ": " + error;

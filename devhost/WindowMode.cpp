@@ -3,19 +3,29 @@
 #include <optional>
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "devhost/ControlWindow.h"
 #include "devhost/HostSession.h"
+#include "devhost/HostSource.h"
 #include "devhost/LibraryReloader.h"
 #include "devhost/StopSignals.h"
 
 namespace devhost {
 
-int runWindowMode(HostSession& session, const QString& sourceName, const QString& watchedLibrary) {
+int runWindowMode(HostSession& session, const QStringList& sources, bool playFirst,
+                  const QString& watchedLibrary) {
     quitEventLoopOnStop();
     ControlWindow controls(session);
-    controls.showStatus("Playing " + sourceName);
+    controls.setPlaylist(sources.isEmpty() ? QStringList{QString()} : sources);
+    if (playFirst) {
+        // Once the event loop runs, so that a plug-in throwing from what
+        // the publication sets off ends it with its status.
+        QTimer::singleShot(0, &controls, [&controls] { controls.playCurrent(); });
+    } else {
+        controls.showStatus("Playing " + hostSourceName(controls.playlist().current()));
+    }
     std::optional<LibraryReloader> reloader;
     if (!watchedLibrary.isEmpty()) {
         reloader.emplace(session, controls, watchedLibrary);

@@ -145,12 +145,14 @@ int main(int argc, char** argv) {
     if (!session.start()) {
         return end(kDone, session.errorString());
     }
-    if (!session.playMessages(scenario->messages)) {
+    // Media in the window plays there, and says so when it starts.
+    const bool windowPlays = !commandLine.isOutputMode() && scenario->fromMedia;
+    if (!windowPlays && !session.playMessages(scenario->messages)) {
         return end(kDone, session.errorString());
     }
     const int status = commandLine.isOutputMode()
                            ? runOutputMode(commandLine, session.window(), session.playerModel())
-                           : runWindowMode(session, hostSourceName(commandLine.source),
+                           : runWindowMode(session, commandLine.sources, windowPlays,
                                            commandLine.watch ? commandLine.library : QString());
     return end(status);
 }

@@ -13,12 +13,12 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  # Qt 6 Widgets
-  qt6-base-dev qt6-tools-dev qt6-l10n-tools
+  # Qt 6 Widgets, and Qt Multimedia for the player window's sound
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-multimedia-dev
   # the context's recursive mutex
   libboost-thread-dev
-  # media files in the development host
-  libavformat-dev libavcodec-dev libavutil-dev
+  # media files in the development host, and the pictures it plays
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   # readable text in offscreen screenshots
   fonts-dejavu-core
 )
@@ -30,7 +30,7 @@ case "${1:-}" in
       # the test and benchmark frameworks
       libgtest-dev libgmock-dev libbenchmark-dev
       # Qt 5.15 (the qt5 configuration)
-      qtbase5-dev qttools5-dev qttools5-dev-tools
+      qtbase5-dev qttools5-dev qttools5-dev-tools qtmultimedia5-dev
       # a real display for the desktop tests
       xvfb xauth
       # the fuzz targets (clang with libFuzzer), the memory check, the

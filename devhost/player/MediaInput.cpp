@@ -28,7 +28,7 @@ constexpr int kBufferSize = 64 * 1024;
 constexpr const char* kMultiFileFormats[] = {"hls", "concat", "dash", "imf", "sdp", "rtsp", "rtp"};
 
 bool interrupted(MediaInput::Reading& reading) {
-    if (stopRequested()) {
+    if (stopRequested() || (reading.cancel != nullptr && reading.cancel->load())) {
         reading.stopped = true;
     } else if (std::chrono::steady_clock::now() > reading.deadline) {
         reading.timedOut = true;
@@ -45,7 +45,8 @@ int readPacket(void* opaque, std::uint8_t* into, int size) {
     if (interrupted(reading)) {
         return AVERROR_EXIT;
     }
-    const std::int64_t allowed = MediaInput::kReadBytes - reading.delivered;
+    const std::int64_t allowed =
+        reading.playing ? size : MediaInput::kReadBytes - reading.delivered;
     if (allowed <= 0) {
         reading.budgetSpent = true;
         return AVERROR_EOF;
@@ -206,6 +207,19 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
     return input;
 }
 
+void MediaInput::beginPlayback(const std::atomic<bool>* cancel) {
+    reading.playing = true;
+    reading.cancel = cancel;
+    reading.budgetSpent = false;
+    armDeadline();
+}
+
+void MediaInput::armDeadline() {
+    reading.stopped = false;
+    reading.timedOut = false;
+    reading.deadline = std::chrono::steady_clock::now() + kTimeAllowed;
+}
+
 MediaInput::~MediaInput() {
     if (context != nullptr) {
         avformat_close_input(&context);
@@ -223,7 +237,10 @@ QString MediaInput::limitReached() const {
         return "was not read to the end: the host was asked to stop";
     }
     if (reading.timedOut) {
-        return QString("could not be probed within %1 seconds").arg(kTimeAllowed.count());
+        return reading.playing
+                   ? QString("stalled: one read took longer than %1 seconds")
+                         .arg(kTimeAllowed.count())
+                   : QString("could not be probed within %1 seconds").arg(kTimeAllowed.count());
     }
     if (reading.nestedOpenRefused) {
         return "names other files to read; the host reads only the file it is given";

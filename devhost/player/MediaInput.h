@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,17 @@ public:
 
     AVFormatContext* format() const { return context; }
 
+    // From here on the source is played rather than probed, on whichever
+    // one thread reads it from now: a film is longer than any byte budget,
+    // so the total cap no longer applies; the time limit applies to each
+    // read or seek instead (armDeadline() before each), and `cancel` set by
+    // another thread ends any read at its next block.
+    void beginPlayback(const std::atomic<bool>* cancel);
+    void armDeadline();
+
+    // The host's limit that ended the reading, or empty.
+    QString limitReached() const;
+
     // The state the library's callbacks see; public for them only.
     struct Reading {
         const SourceBytes* source = nullptr;
@@ -54,11 +66,12 @@ public:
         bool timedOut = false;
         bool stopped = false;
         bool nestedOpenRefused = false;
+        bool playing = false;
+        const std::atomic<bool>* cancel = nullptr;
     };
 
 private:
     MediaInput() = default;
-    QString limitReached() const;
 
     Reading reading;
     AVIOContext* io = nullptr;

@@ -44,18 +44,7 @@ std::string fourCCText(std::uint32_t tag) {
 
 }  // namespace
 
-std::optional<PlayerModel> MediaProbe::probe(const SourceBytes& source, const QString& name,
-                                             QString& error) {
-    if (source.size() == 0) {
-        error = "is empty";
-        return std::nullopt;
-    }
-    const std::unique_ptr<MediaInput> input = MediaInput::open(source, name, error);
-    if (!input) {
-        return std::nullopt;
-    }
-    const AVFormatContext& format = *input->format();
-
+PlayerModel MediaProbe::modelOf(const AVFormatContext& format) {
     PlayerModel model;
     model.videoRendererName = kVideoRenderer;
     model.audioRendererName = kAudioRenderer;
@@ -80,6 +69,20 @@ std::optional<PlayerModel> MediaProbe::probe(const SourceBytes& source, const QS
         }
         model.streams.push_back(std::move(stream));
     }
+    return model;
+}
+
+std::optional<PlayerModel> MediaProbe::probe(const SourceBytes& source, const QString& name,
+                                             QString& error) {
+    if (source.size() == 0) {
+        error = "is empty";
+        return std::nullopt;
+    }
+    const std::unique_ptr<MediaInput> input = MediaInput::open(source, name, error);
+    if (!input) {
+        return std::nullopt;
+    }
+    PlayerModel model = modelOf(*input->format());
     if (model.streams.empty()) {
         error = "has no video or audio stream";
         return std::nullopt;

@@ -9,6 +9,11 @@
 namespace devhost {
 
 class SourceBytes;
+}  // namespace devhost
+
+struct AVFormatContext;
+
+namespace devhost {
 
 // What the player would report for a real media file, as read by the
 // toolkit-independent media library (FFmpeg's libavformat): one stream of
@@ -25,6 +30,10 @@ public:
     // is the source's file name, a hint for formats known by their suffix.
     static std::optional<PlayerModel> probe(const SourceBytes& source, const QString& name,
                                             QString& error);
+
+    // The model of a source already opened; no streams when it has no video
+    // or audio.
+    static PlayerModel modelOf(const AVFormatContext& format);
 
     // The renderer names the development host reports for media files.
     static const char* const kVideoRenderer;

@@ -21,6 +21,12 @@ bool looksLikeJson(const QByteArray& start) {
 
 }  // namespace
 
+bool isScenarioSource(const SourceBytes& source) {
+    QString ignored;
+    const std::optional<QByteArray> start = source.read(0, 64, ignored);
+    return !canPlayMedia() || (start && looksLikeJson(*start));
+}
+
 bool canPlayMedia() {
 #ifdef FILEINFO_WITH_FFMPEG
     return true;
@@ -61,6 +67,7 @@ std::optional<Scenario> loadPlayerSource(const SourceBytes& source, const QStrin
     Scenario scenario;
     scenario.player = std::move(*model);
     scenario.messages.push_back(ScenarioMessage::publishing("Playback.Playing.New"));
+    scenario.fromMedia = true;
     return scenario;
 #else
     static_cast<void>(name);

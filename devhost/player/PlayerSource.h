@@ -22,6 +22,9 @@ std::optional<Scenario> loadPlayerSource(const QString& path, QString& error);
 std::optional<Scenario> loadPlayerSource(const SourceBytes& source, const QString& name,
                                          QString& error);
 
+// Whether the host takes `source` for a scenario rather than for media.
+bool isScenarioSource(const SourceBytes& source);
+
 // Whether this build can play media files.
 bool canPlayMedia();
 

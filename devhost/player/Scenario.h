@@ -60,6 +60,8 @@ struct ScenarioMessage {
 struct Scenario {
     PlayerModel player;
     std::vector<ScenarioMessage> messages;
+    // Made from a media file, which the player window plays itself.
+    bool fromMedia = false;
 
     // The largest scenario file read, in bytes.
     static constexpr qint64 kLargestFile = 16 * 1024 * 1024;

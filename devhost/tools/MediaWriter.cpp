@@ -1,6 +1,8 @@
 #include "devhost/tools/MediaWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -10,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -56,7 +59,7 @@ struct Track {
     Codec codec;
     AVStream* stream = nullptr;
     std::int64_t nextPts = 0;
-    std::int64_t endPts = 0;  // one second in the codec's time base
+    std::int64_t endPts = 0;  // the recipe's length in the codec's time base
 };
 
 std::uint32_t tagOf(const std::string& fourCC) {
@@ -78,17 +81,18 @@ Codec openEncoder(const std::string& name) {
     return codec;
 }
 
-Track addVideo(AVFormatContext* output, const MediaRecipe::Video& recipe) {
+Track addVideo(AVFormatContext* output, const MediaRecipe::Video& recipe, double seconds) {
     Track track;
     track.codec = openEncoder(recipe.encoder);
     AVCodecContext* c = track.codec.get();
-    c->width = 64;
-    c->height = 48;
+    c->width = recipe.width;
+    c->height = recipe.height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->time_base = AVRational{1, 25};
     c->framerate = AVRational{25, 1};
     c->gop_size = 12;
-    c->bit_rate = 100000;
+    // About what the small sample always had, growing with the picture.
+    c->bit_rate = std::max<std::int64_t>(100000, std::int64_t{c->width} * c->height * 2);
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
@@ -97,11 +101,11 @@ Track addVideo(AVFormatContext* output, const MediaRecipe::Video& recipe) {
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "video parameters");
     track.stream->time_base = c->time_base;
     track.stream->codecpar->codec_tag = tagOf(recipe.fourCC);
-    track.endPts = 25;
+    track.endPts = std::llround(seconds * 25);
     return track;
 }
 
-Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe) {
+Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe, double seconds) {
     Track track;
     track.codec = openEncoder(recipe.encoder);
     AVCodecContext* c = track.codec.get();
@@ -117,7 +121,7 @@ Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe) {
     track.stream = avformat_new_stream(output, nullptr);
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "audio parameters");
     track.stream->time_base = c->time_base;
-    track.endPts = recipe.sampleRate;
+    track.endPts = std::llround(seconds * recipe.sampleRate);
     return track;
 }
 
@@ -139,6 +143,15 @@ Frame nextVideoFrame(Track& track) {
             frame->data[1][y * frame->linesize[1] + x] = static_cast<std::uint8_t>(128 + y + t * 2);
             frame->data[2][y * frame->linesize[2] + x] = static_cast<std::uint8_t>(64 + x + t * 5);
         }
+    }
+    // A bright square crossing the picture, so that two moments differ
+    // plainly wherever one looks.
+    const int side = std::max(4, c->height / 4);
+    const int left = (t * std::max(1, c->width / 25)) % std::max(1, c->width - side);
+    const int top = (c->height - side) / 2;
+    for (int y = top; y < top + side; ++y) {
+        std::memset(frame->data[0] + y * frame->linesize[0] + left, 235,
+                    static_cast<std::size_t>(side));
     }
     frame->pts = track.nextPts++;
     return frame;
@@ -199,6 +212,8 @@ void encode(AVFormatContext* output, Track& track, AVFrame* frame) {
 }  // namespace
 
 bool writeMedia(const std::string& path, const MediaRecipe& recipe, std::string& error) {
+    // Encoders report their statistics; only a failure is the caller's.
+    av_log_set_level(AV_LOG_QUIET);
     try {
         AVFormatContext* made = nullptr;
         check(
@@ -208,10 +223,10 @@ bool writeMedia(const std::string& path, const MediaRecipe& recipe, std::string&
 
         std::vector<Track> tracks;
         if (recipe.video) {
-            tracks.push_back(addVideo(output.get(), *recipe.video));
+            tracks.push_back(addVideo(output.get(), *recipe.video, recipe.seconds));
         }
         if (recipe.audio) {
-            tracks.push_back(addAudio(output.get(), *recipe.audio));
+            tracks.push_back(addAudio(output.get(), *recipe.audio, recipe.seconds));
         }
         check(avio_open(&output->pb, path.c_str(), AVIO_FLAG_WRITE), "opening " + path);
         check(avformat_write_header(output.get(), nullptr), "writing the header");

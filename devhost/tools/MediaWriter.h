@@ -6,15 +6,19 @@
 
 namespace devhost {
 
-// Writes small real media files with FFmpeg's encoders and muxers: a second
-// of a 64x48 picture and of a quiet tone. The host's built-in sample and the
-// tests' fixtures are made this way.
+// Writes small real media files with FFmpeg's encoders and muxers: a picture
+// with a square moving across it over shifting colours, 25 frames a second,
+// and a quiet tone; a second of 64x48 unless told otherwise. The host's
+// built-in sample, the tests' fixtures and the benchmarks' clips are made
+// this way.
 struct MediaRecipe {
     struct Video {
         std::string encoder = "mpeg4";
         // The container tag to store ("XVID"); empty: the muxer's own
         // choice, or none for containers without RIFF tags.
         std::string fourCC;
+        int width = 64;
+        int height = 48;
     };
     struct Audio {
         std::string encoder = "mp2";
@@ -24,6 +28,7 @@ struct MediaRecipe {
     std::string container;  // a muxer name: "avi", "wav", "matroska", "mp4"
     std::optional<Video> video;
     std::optional<Audio> audio;
+    double seconds = 1.0;
 };
 
 // False with `error` set when FFmpeg refuses any step.

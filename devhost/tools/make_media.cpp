@@ -5,21 +5,57 @@
 //   make_media wav FILE            a WAV of 16-bit PCM
 //   make_media mkv FILE            a Matroska file (mpeg4 and MP2, no RIFF tags)
 //   make_media ts FILE             an MPEG transport stream (mpeg4 and MP2)
+//   make_media clip-avi FILE SECONDS WIDTHxHEIGHT
+//                                  an AVI of mpeg4 video and MP2 audio
+//   make_media clip-h264 FILE SECONDS WIDTHxHEIGHT
+//                                  a Matroska file of H.264 (libx264) and MP2
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "devhost/tools/MediaWriter.h"
 
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: make_media avi-xvid-mp3|wav|mkv|ts FILE\n"
+                 "       make_media clip-avi|clip-h264 FILE SECONDS WIDTHxHEIGHT\n");
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_media avi-xvid-mp3|wav|mkv|ts FILE\n");
-        return 2;
+    if (argc < 3) {
+        return usage();
     }
     const std::string kind = argv[1];
+    const bool clip = kind.rfind("clip-", 0) == 0;
+    if (argc != (clip ? 5 : 3)) {
+        return usage();
+    }
     devhost::MediaRecipe recipe;
-    if (kind == "avi-xvid-mp3") {
+    if (clip) {
+        int width = 0;
+        int height = 0;
+        char end = 0;
+        recipe.seconds = std::atof(argv[3]);
+        if (std::sscanf(argv[4], "%dx%d%c", &width, &height, &end) != 2 || width < 16 ||
+            height < 16 || width > 4096 || height > 4096 || recipe.seconds <= 0 ||
+            recipe.seconds > 600) {
+            return usage();
+        }
+        const bool h264 = kind == "clip-h264";
+        if (!h264 && kind != "clip-avi") {
+            return usage();
+        }
+        recipe.container = h264 ? "matroska" : "avi";
+        recipe.video = devhost::MediaRecipe::Video{h264 ? "libx264" : "mpeg4", "", width, height};
+        recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
+    } else if (kind == "avi-xvid-mp3") {
         recipe.container = "avi";
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", "XVID"};
         recipe.audio = devhost::MediaRecipe::Audio{"libmp3lame", 44100};

@@ -2,51 +2,26 @@
 // (the test runs under xvfb-run), driven through the player window's buttons.
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "devhost/ControlWindow.h"
 #include "devhost/HostSession.h"
 #include "devhost/WindowRows.h"
+#include "devhost/playback/PlaybackEngine.h"
 #include "devhost/tools/MediaWriter.h"
+#include "tests/desktop/WindowWaits.h"
 
 namespace {
 
-void settle() {
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-    }
-}
-
-// The X server maps and exposes windows in its own time: a picture taken
-// before that shows an empty screen.
-void waitUntilPainted(std::initializer_list<QWidget*> windows) {
-    QElapsedTimer waited;
-    waited.start();
-    const auto exposed = [&] {
-        for (QWidget* window : windows) {
-            if (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
-                return false;
-            }
-        }
-        return true;
-    };
-    while (!exposed() && waited.elapsed() < 5000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    // Painting follows the exposure.
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-}
+using desktoptest::settle;
+using desktoptest::waitUntilPainted;
 
 QStringList rowsOf(devhost::HostSession& session) {
     return devhost::WindowRows::of(session.window()).valueTexts();
@@ -77,9 +52,13 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
         ASSERT_TRUE(controls.play(media));
         settle();
         EXPECT_TRUE(session.window()->isVisible());
+        // The audio renderer is what plays the sound: the machine's device,
+        // or the silent renderer where it has none.
+        const QString audioRenderer =
+            QString::fromStdString(controls.engine().model().audioRendererName);
         EXPECT_EQ(rowsOf(session),
                   QStringList({"Devhost Video Output", "MPEG-4 part 2", "XviD Mpeg-4 Video",
-                               "Devhost Audio Output", "MP2 (MPEG audio layer 2)",
+                               audioRenderer, "MP2 (MPEG audio layer 2)",
                                "MPEG-1 Layer-2 Audio (mp2) (Tag 80)"}));
         EXPECT_EQ(controls.statusText(), "Playing clip.avi");
         // Both of the file's streams, each with its codec, decoder and kind.
@@ -96,7 +75,7 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
         controls.stopButton()->click();
         settle();
         EXPECT_EQ(rowsOf(session),
-                  QStringList({"Devhost Video Output", "", "", "Devhost Audio Output", "", ""}));
+                  QStringList({"Devhost Video Output", "", "", audioRenderer, "", ""}));
         EXPECT_EQ(controls.statusText(), "Stopped");
 
         EXPECT_FALSE(controls.play(directory.filePath("missing.avi")));

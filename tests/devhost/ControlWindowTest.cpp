@@ -1,14 +1,26 @@
 // The host's player window, on the offscreen platform: it lists every
-// stream of what it plays, not only those the plug-in sees.
+// stream of what it plays, not only those the plug-in sees, and plays its
+// playlist through, passing over what cannot be played.
 
+#include <functional>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include "devhost/ControlWindow.h"
 #include "devhost/HostSession.h"
+#include "devhost/playback/PlaybackEngine.h"
+#include "devhost/tools/MediaWriter.h"
 
 namespace {
 
@@ -70,3 +82,115 @@ TEST(ControlWindow, ListsEveryStreamWithWhetherThePluginSeesIt) {
     controls.closeFile();
     EXPECT_EQ(list.topLevelItemCount(), 0);
 }
+
+#ifdef FILEINFO_WITH_FFMPEG
+
+namespace {
+
+// The topics the host publishes, in order.
+QStringList publicationsOf(devhost::HostSession& session, std::function<void()> run) {
+    QStringList topics;
+    session.context().events().listen([&topics](const devhost::HostEvent& event) {
+        if (event.kind == devhost::HostEvent::Publication) {
+            const std::string& call = event.call;
+            topics << QString::fromStdString(call.substr(8, call.find(')') - 8));
+        }
+    });
+    run();
+    return topics;
+}
+
+bool runUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 15000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
+    QTemporaryDir directory;
+    std::string error;
+    for (const char* name : {"one.avi", "two.avi"}) {
+        ASSERT_TRUE(devhost::writeMedia(
+            directory.filePath(name).toStdString(),
+            {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID"}, std::nullopt, 0.4}, error))
+            << error;
+    }
+    QFile garbage(directory.filePath("garbage.avi"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, '\x5a'));
+    garbage.close();
+
+    devhost::HostSession session("no library");
+    devhost::ControlWindow controls(session);
+    const QStringList published = publicationsOf(session, [&] {
+        ASSERT_TRUE(
+            controls.playFiles({directory.filePath("missing.avi"), directory.filePath("one.avi"),
+                                directory.filePath("garbage.avi"), directory.filePath("two.avi")}));
+        EXPECT_EQ(controls.playlist().currentIndex(), 1) << "the missing file passed over";
+        EXPECT_TRUE(controls.previousButton()->isEnabled());
+        EXPECT_TRUE(controls.nextButton()->isEnabled());
+        ASSERT_TRUE(runUntil([&] { return controls.statusText().startsWith("Finished"); }))
+            << controls.statusText().toStdString();
+    });
+    EXPECT_EQ(published,
+              QStringList({"Playback.Playing.New", "Playback.Playing.New", "Playback.Stopped"}));
+    EXPECT_EQ(controls.playlist().current(), directory.filePath("two.avi"));
+    EXPECT_EQ(controls.statusText(), "Finished two.avi");
+    EXPECT_EQ(controls.streamList()->topLevelItemCount(), 0);
+}
+
+TEST(ControlWindow, TheSliderSeeksWhereItIsMoved) {
+    QTemporaryDir directory;
+    std::string error;
+    const QString clip = directory.filePath("two-seconds.avi");
+    ASSERT_TRUE(devhost::writeMedia(
+        clip.toStdString(),
+        {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID"}, std::nullopt, 2.0}, error))
+        << error;
+    devhost::HostSession session("no library");
+    devhost::ControlWindow controls(session);
+    ASSERT_TRUE(controls.play(clip));
+    controls.playPauseButton()->click();
+    ASSERT_FALSE(controls.engine().isPlaying());
+    int pictures = 0;
+    QObject::connect(&controls.engine(), &devhost::PlaybackEngine::pictureChanged,
+                     [&](const QImage& picture) { pictures += picture.isNull() ? 0 : 1; });
+    // Half way, a tenth of the clip at a time, as clicks on the groove go.
+    for (int i = 0; i < 5; ++i) {
+        controls.positionSlider()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    ASSERT_TRUE(runUntil([&] { return pictures > 0 && controls.engine().position() >= 1.0; }));
+    EXPECT_LT(controls.engine().position(), 1.1);
+}
+
+TEST(ControlWindow, DroppedFilesBecomeThePlaylist) {
+    QTemporaryDir directory;
+    QStringList paths;
+    for (const char* name : {"a.json", "b.json"}) {
+        QFile scenario(directory.filePath(name));
+        ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+        scenario.write(R"({"player": {"streams": []}})");
+        paths << scenario.fileName();
+    }
+    devhost::HostSession session("no library");
+    devhost::ControlWindow controls(session);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1])});
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    // Straight to the window: the application delivers drops only while a
+    // drag of its own is under way.
+    static_cast<QObject&>(controls).event(&drop);
+    EXPECT_EQ(controls.playlist().sources(), paths);
+    EXPECT_EQ(controls.statusText(), "Playing a.json");
+    // A scenario stays until Next.
+    controls.nextButton()->click();
+    EXPECT_EQ(controls.statusText(), "Playing b.json");
+    EXPECT_FALSE(controls.nextButton()->isEnabled());
+}
+
+#endif

@@ -2,18 +2,15 @@
 // and output targets: each run ends within seconds, in bounded memory, with
 // its status and exactly one line on stderr (none when it went well).
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include "devhost/tools/MediaWriter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DevhostRun.h"
+#include "tests/support/HostileMedia.h"
 
 using testsupport::caseName;
 using testsupport::DevhostLaunch;
@@ -27,52 +24,12 @@ constexpr int kTimeoutMs = 20000;
 
 QTemporaryDir* folder = nullptr;
 
-void writeText(const QString& name, const QByteArray& text) {
-    QFile file(folder->filePath(name));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-// The first `head` bytes of `source` followed by zeros up to `size` bytes,
-// which take no room on disk.
-void headThenZeros(const QString& source, const QString& name, qint64 head, qint64 size) {
-    QFile in(folder->filePath(source));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QFile out(folder->filePath(name));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(in.read(head));
-    ASSERT_TRUE(out.resize(size));
-}
-
 void makeFixtures() {
-    using devhost::MediaRecipe;
-    std::string error;
-    const auto media = [&](const char* name, const MediaRecipe& recipe) {
-        ASSERT_TRUE(devhost::writeMedia(folder->filePath(name).toStdString(), recipe, error))
-            << error;
-    };
-    media("sample.avi", {"avi", MediaRecipe::Video{"mpeg4", "XVID"}, MediaRecipe::Audio{}});
-    media("sample.ts", {"mpegts", MediaRecipe::Video{"mpeg4", ""}, MediaRecipe::Audio{}});
-    ASSERT_EQ(::mkfifo(folder->filePath("fifo").toLocal8Bit().constData(), 0600), 0);
-    // Names the media library would take for URLs.
-    ASSERT_TRUE(QFile::copy(folder->filePath("sample.avi"), folder->filePath("file:fifo")));
-    ASSERT_TRUE(QFile::copy(folder->filePath("sample.avi"), folder->filePath("pipe:0")));
-    writeText("fifo.m3u8",
-              "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfifo\n#EXT-X-ENDLIST\n");
-    writeText("self.m3u8", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n");
-    writeText("live.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nsample.avi\n");
-    writeText("playlist.txt", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nplaylist.txt\n");
-    writeText("fifo.ffconcat", "ffconcat version 1.0\nfile fifo\nfile sample.avi\n");
-    // Cut inside the headers, and after them (the AVI's data starts at about
-    // 10 KB).
-    headThenZeros("sample.avi", "header-cut-zeros.avi", 4096, 256LL << 20);
-    headThenZeros("sample.avi", "zeros-256m.avi", 16384, 256LL << 20);
-    headThenZeros("sample.avi", "zeros-2g.avi", 16384, 2LL << 30);
-    headThenZeros("sample.ts", "zeros-256m.ts", 4096, 256LL << 20);
+    testsupport::writeHostileMedia(folder->path());
     ASSERT_TRUE(QFile::copy(FILEINFO_NULL_PLUGIN_MODULE, folder->filePath("libnull.so")));
     // As a build still being written leaves it: its segments reach past its end.
     ASSERT_TRUE(QFile::copy(FILEINFO_PLUGIN_PATH, folder->filePath("libwhole.so")));
-    headThenZeros("libwhole.so", "libcut.so", 4096, 4096);
+    testsupport::headThenZeros(folder->path(), "libwhole.so", "libcut.so", 4096, 4096);
     ASSERT_TRUE(QDir(folder->path()).mkdir("folder"));
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QWindow>
+
+namespace desktoptest {
+
+inline void settle() {
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+    }
+}
+
+// Runs the event loop until `done` or `limitMs` passed; whether it was done.
+inline bool runUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < limitMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// The X server maps and exposes windows in its own time: a picture taken
+// before that shows an empty screen.
+inline void waitUntilPainted(std::initializer_list<QWidget*> windows) {
+    runUntil(
+        [&] {
+            for (QWidget* window : windows) {
+                if (window->windowHandle() == nullptr || !window->windowHandle()->isExposed()) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5000);
+    // Painting follows the exposure.
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
+
+}  // namespace desktoptest
