@@ -1,5 +1,7 @@
 #include "devhost/playback/SoundBuffer.h"
 
+#include <algorithm>
+
 namespace devhost {
 
 SoundBuffer::SoundBuffer(qsizetype maxBytes) : maxBytes(maxBytes) {}
@@ -16,7 +18,7 @@ bool SoundBuffer::write(const QByteArray& block) {
 
 QByteArray SoundBuffer::read(qsizetype most) {
     std::lock_guard<std::mutex> guard(lock);
-    const qsizetype taken = std::min(most, held.size());
+    const qsizetype taken = std::min<qsizetype>(most, held.size());
     QByteArray block = held.left(taken);
     held.remove(0, taken);
     if (taken > 0) {
