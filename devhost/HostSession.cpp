@@ -73,6 +73,12 @@ HostSession::HostSession(std::string libraryPath)
 
 HostSession::~HostSession() {
     stop();
+    if (copyFolder != nullptr) {
+        const std::string folder = QFile::encodeName(copyFolder->path()).toStdString();
+        library.reset();
+        copyFolder.reset();
+        forgetOnForcedStop(folder);
+    }
 }
 
 bool HostSession::start() {
@@ -142,6 +148,7 @@ bool HostSession::loadLibraryFromCopies() {
             return false;
         }
         copyFolder = std::move(folder);
+        removeOnForcedStop(QFile::encodeName(copyFolder->path()).toStdString());
     }
     library = std::make_unique<PluginLibrary>(library->path(),
                                               QFile::encodeName(copyFolder->path()).toStdString());

@@ -1,10 +1,13 @@
 #include "devhost/StopSignals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -16,10 +19,43 @@ namespace {
 volatile std::sig_atomic_t requested = 0;
 int signalPipe[2] = {-1, -1};
 
+// The folders a forced stop removes: a slot's path is written before it is
+// marked used and unmarked before it is cleared, so the handler, which may
+// come between any two of those steps, reads only whole paths.
+constexpr int kFolders = 4;
+char folders[kFolders][PATH_MAX];
+volatile std::sig_atomic_t folderUsed[kFolders] = {};
+
+// Removes the files in `folder`, then the folder, with nothing but system
+// calls: the handler may have interrupted the allocator.
+void emptyAndRemove(const char* folder) {
+    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    alignas(dirent64) char entries[4096];
+    for (ssize_t count; (count = ::getdents64(descriptor, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < count;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                ::unlinkat(descriptor, entry->d_name, 0);
+            }
+        }
+    }
+    ::close(descriptor);
+    ::rmdir(folder);
+}
+
 void onSignal(int number) {
     // A second request ends the process at once: a plug-in stuck in its own
     // code never reaches the next check.
     if (requested != 0) {
+        for (int i = 0; i < kFolders; ++i) {
+            if (folderUsed[i] != 0) {
+                emptyAndRemove(folders[i]);
+            }
+        }
         std::signal(number, SIG_DFL);
         std::raise(number);
         return;
@@ -68,6 +104,27 @@ void quitEventLoopOnStop() {
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });
+}
+
+void removeOnForcedStop(const std::string& folder) {
+    if (folder.empty() || folder.size() >= PATH_MAX) {
+        return;
+    }
+    for (int i = 0; i < kFolders; ++i) {
+        if (folderUsed[i] == 0) {
+            std::memcpy(folders[i], folder.c_str(), folder.size() + 1);
+            folderUsed[i] = 1;
+            return;
+        }
+    }
+}
+
+void forgetOnForcedStop(const std::string& folder) {
+    for (int i = 0; i < kFolders; ++i) {
+        if (folderUsed[i] != 0 && folder == folders[i]) {
+            folderUsed[i] = 0;
+        }
+    }
 }
 
 }  // namespace devhost

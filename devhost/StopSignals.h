@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace devhost {
 
 // SIGINT and SIGTERM ask the host to stop, at any moment of the run: the
@@ -18,5 +20,13 @@ bool stopRequested();
 // Makes a stop request, already made or still to come, end the running event
 // loop. Needs the application object.
 void quitEventLoopOnStop();
+
+// A folder of the host's own in the temporary folder (the library's copies,
+// the toolkit's runtime folder): a second signal ends the process without
+// the destructors that remove it, so the signal handler empties and removes
+// it first, files only, until it is forgotten again. A few such folders are
+// known at once; more are not removed.
+void removeOnForcedStop(const std::string& folder);
+void forgetOnForcedStop(const std::string& folder);
 
 }  // namespace devhost
