@@ -279,7 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
         HalfWritten{"the start of a header", [] { return contentsOf(kFileInfoPlugin).left(3); }},
         HalfWritten{"zeros where the build will be",
                     [] { return QByteArray(contentsOf(kFileInfoPlugin).size(), '\0'); }},
-        HalfWritten{"a build cut short", [] { return contentsOf(kFileInfoPlugin).left(4096); }}),
+        HalfWritten{"a build cut short", [] { return contentsOf(kFileInfoPlugin).left(4096); }},
+        // Every segment there, the debug information and the sections'
+        // table still to come.
+        HalfWritten{"a build cut short after its code",
+                    [] {
+                        const QByteArray build = contentsOf(kFileInfoPlugin);
+                        return build.left(build.size() - 1);
+                    }}),
     testsupport::caseName<HalfWritten>);
 
 TEST(LibraryReload, ARemovedLibraryKeepsThePluginUntilItComesBack) {
