@@ -7,7 +7,9 @@
 
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -47,15 +49,40 @@ void emptyAndRemove(const char* folder) {
     ::rmdir(folder);
 }
 
+void removeFolders() {
+    for (int i = 0; i < kFolders; ++i) {
+        if (folderUsed[i] != 0) {
+            emptyAndRemove(folders[i]);
+        }
+    }
+}
+
+// The signals a crash ends the process with (std::terminate's abort among
+// them, for a plug-in library whose static constructor throws inside
+// dlopen, where no handler can catch it), and what they did before.
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction beforeCrash[std::size(kCrashes)];
+
+void onCrash(int number, siginfo_t* info, void*) {
+    removeFolders();
+    for (std::size_t i = 0; i < std::size(kCrashes); ++i) {
+        if (kCrashes[i] == number) {
+            sigaction(number, &beforeCrash[i], nullptr);
+        }
+    }
+    // The action there was before (the default end, or a sanitizer's
+    // report) takes it from here: a fault comes again as the faulting
+    // instruction runs again; a signal that was sent is sent again.
+    if (info->si_code <= 0) {
+        std::raise(number);
+    }
+}
+
 void onSignal(int number) {
     // A second request ends the process at once: a plug-in stuck in its own
     // code never reaches the next check.
     if (requested != 0) {
-        for (int i = 0; i < kFolders; ++i) {
-            if (folderUsed[i] != 0) {
-                emptyAndRemove(folders[i]);
-            }
-        }
+        removeFolders();
         std::signal(number, SIG_DFL);
         std::raise(number);
         return;
@@ -80,6 +107,18 @@ void catchStopSignals() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    struct sigaction crash {};
+    crash.sa_sigaction = onCrash;
+    sigemptyset(&crash.sa_mask);
+    // On the sanitizers' own stack, where they set one up for a stack overflow.
+    crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    for (std::size_t i = 0; i < std::size(kCrashes); ++i) {
+        sigaction(kCrashes[i], &crash, &beforeCrash[i]);
+    }
+    // A plug-in's code may call exit() too, from under the objects that
+    // would remove them.
+    static bool once = std::atexit(removeFolders) == 0;
+    static_cast<void>(once);
     sigset_t stops;
     sigemptyset(&stops);
     sigaddset(&stops, SIGINT);

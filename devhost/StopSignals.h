@@ -11,7 +11,8 @@ namespace devhost {
 // that no moment of the run is left to the default action; the two signals
 // are unblocked too, so one already pending when the program started is
 // taken as well. A second signal ends the process at once, for a plug-in
-// stuck in its own code.
+// stuck in its own code. A crash is caught too, only to remove the folders
+// below before it ends the process as it would have.
 void catchStopSignals();
 
 // True once SIGINT or SIGTERM came.
@@ -22,9 +23,10 @@ bool stopRequested();
 void quitEventLoopOnStop();
 
 // A folder of the host's own in the temporary folder (the library's copies,
-// the toolkit's runtime folder): a second signal ends the process without
-// the destructors that remove it, so the signal handler empties and removes
-// it first, files only, until it is forgotten again. A few such folders are
+// the toolkit's runtime folder): a second signal, or a crash in the
+// plug-in's code, ends the process without the destructors that remove it,
+// so the signal handler empties and removes it first, files only, until it
+// is forgotten again. A few such folders are
 // known at once; more are not removed.
 void removeOnForcedStop(const std::string& folder);
 void forgetOnForcedStop(const std::string& folder);

@@ -480,4 +480,18 @@ TEST(LibraryReload, ASecondSignalLeavesNothingBehind) {
     EXPECT_EQ(program.leftInTemporaryFolder(), "");
 }
 
+// A library whose static constructor throws ends the host inside dlopen,
+// where no handler can catch it: the process ends as it would, but takes
+// its folders with it.
+TEST(LibraryReload, ACrashLeavesNothingBehind) {
+    WatchingProgram program;
+    ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
+    ASSERT_TRUE(land(contentsOf(kHostileModules + "/libhostile_constructor_module.so"),
+                     program.library, Landing::Renamed));
+    program.join();
+    EXPECT_FALSE(program.run.hung);
+    EXPECT_EQ(program.run.killedBy, SIGABRT) << program.run.errors.toStdString();
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
+}
+
 #include "LibraryReloadTest.moc"
