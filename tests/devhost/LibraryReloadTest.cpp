@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -336,6 +337,27 @@ TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
     const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(quietMs * 3);
     waitFor([&] { return std::chrono::steady_clock::now() > settled; });
     EXPECT_EQ(reloads, 1);
+}
+
+TEST(LibraryReload, OtherFilesComingAndGoingBesideItDoNotHoldItOff) {
+    WatchedSession watched(kContractPlugin);
+    ASSERT_TRUE(watched.start()) << watched.session.errorString();
+    // Another program's files, made and removed beside the library far more
+    // often than the quiet period.
+    QTimer churn;
+    int made = 0;
+    const auto other = [&](int number) {
+        return watched.folder.filePath(QString("other-%1.o").arg(number));
+    };
+    QObject::connect(&churn, &QTimer::timeout, [&] {
+        QFile::remove(other(made));
+        QFile file(other(++made));
+        static_cast<void>(file.open(QIODevice::WriteOnly));
+    });
+    churn.start(kQuietMs / 4);
+    ASSERT_TRUE(watched.landAndWait(contentsOf(kFileInfoPlugin)));
+    EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
+    EXPECT_GT(made, 0);
 }
 
 TEST(LibraryReload, WaitsUntilTheMessageBeingDeliveredIsDone) {
