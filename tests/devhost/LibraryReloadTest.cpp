@@ -485,6 +485,24 @@ TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
     EXPECT_EQ(program.leftInTemporaryFolder(), "");
 }
 
+// A cleaner of the temporary folder may take the copies' folder during a
+// long run: the next build is copied to a new one.
+TEST(LibraryReload, TheCopiesFolderIsMadeAgainWhenItWasRemoved) {
+    WatchingProgram program;
+    ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
+    QDir temporary(program.folder.filePath("tmp"));
+    const QStringList copies = temporary.entryList({"devhost-library-*"}, QDir::Dirs);
+    ASSERT_EQ(copies.size(), 1) << program.leftInTemporaryFolder();
+    ASSERT_TRUE(QDir(temporary.filePath(copies[0])).removeRecursively());
+    ASSERT_TRUE(land(contentsOf(kContractPlugin), program.library, Landing::Renamed));
+    EXPECT_TRUE(program.traced("host -> library: reloaded"))
+        << contentsOf(program.trace).toStdString();
+    program.end();
+    EXPECT_EQ(program.run.exitCode, 0) << program.run.errors.toStdString();
+    EXPECT_EQ(program.run.errorLines(), 0) << program.run.errors.toStdString();
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
+}
+
 // A second signal ends the run at once, for a plug-in stuck in its own code,
 // before any destructor runs: the library's copies and the runtime folder go
 // all the same.
