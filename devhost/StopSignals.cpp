@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -70,8 +71,7 @@ void onCrash(int number, siginfo_t* info, void*) {
             sigaction(number, &beforeCrash[i], nullptr);
         }
     }
-    // The action there was before (the default end, or a sanitizer's
-    // report) takes it from here: a fault comes again as the faulting
+    // The default action takes it from here: a fault comes again as the faulting
     // instruction runs again; a signal that was sent is sent again.
     if (info->si_code <= 0) {
         std::raise(number);
@@ -110,10 +110,17 @@ void catchStopSignals() {
     struct sigaction crash {};
     crash.sa_sigaction = onCrash;
     sigemptyset(&crash.sa_mask);
-    // On the sanitizers' own stack, where they set one up for a stack overflow.
     crash.sa_flags = SA_SIGINFO | SA_ONSTACK;
-    for (std::size_t i = 0; i < std::size(kCrashes); ++i) {
-        sigaction(kCrashes[i], &crash, &beforeCrash[i]);
+    // Only a crash that would leave no trace: a sanitizer's report, or a
+    // debugger reading a core dump, needs the library's copy to name the
+    // plug-in's functions.
+    rlimit core{};
+    const bool dumpsCore = ::getrlimit(RLIMIT_CORE, &core) != 0 || core.rlim_cur != 0;
+    for (std::size_t i = 0; i < std::size(kCrashes) && !dumpsCore; ++i) {
+        if (sigaction(kCrashes[i], nullptr, &beforeCrash[i]) == 0 &&
+            (beforeCrash[i].sa_flags & SA_SIGINFO) == 0 && beforeCrash[i].sa_handler == SIG_DFL) {
+            sigaction(kCrashes[i], &crash, nullptr);
+        }
     }
     // A plug-in's code may call exit() too, from under the objects that
     // would remove them.

@@ -11,8 +11,9 @@ namespace devhost {
 // that no moment of the run is left to the default action; the two signals
 // are unblocked too, so one already pending when the program started is
 // taken as well. A second signal ends the process at once, for a plug-in
-// stuck in its own code. A crash is caught too, only to remove the folders
-// below before it ends the process as it would have.
+// stuck in its own code. A crash that would leave no trace (no core dump,
+// no sanitizer's report) is caught too, only to remove the folders below
+// before it ends the process as it would have.
 void catchStopSignals();
 
 // True once SIGINT or SIGTERM came.

@@ -4,6 +4,7 @@
 // one working and says why on the player window's status line.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -522,8 +523,18 @@ TEST(LibraryReload, ASecondSignalLeavesNothingBehind) {
 
 // A library whose static constructor throws ends the host inside dlopen,
 // where no handler can catch it: the process ends as it would, but takes
-// its folders with it.
+// its folders with it where it dumps no core.
 TEST(LibraryReload, ACrashLeavesNothingBehind) {
+    // For the whole run, which starts on another thread.
+    struct NoCoreDumps {
+        rlimit before{};
+        NoCoreDumps() {
+            ::getrlimit(RLIMIT_CORE, &before);
+            const rlimit none{0, before.rlim_max};
+            ::setrlimit(RLIMIT_CORE, &none);
+        }
+        ~NoCoreDumps() { ::setrlimit(RLIMIT_CORE, &before); }
+    } const noCoreDumps;
     WatchingProgram program;
     ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
     ASSERT_TRUE(land(contentsOf(kHostileModules + "/libhostile_constructor_module.so"),
