@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -159,6 +160,7 @@ void removeOnForcedStop(const std::string& folder) {
     for (int i = 0; i < kFolders; ++i) {
         if (folderUsed[i] == 0) {
             std::memcpy(folders[i], folder.c_str(), folder.size() + 1);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
             folderUsed[i] = 1;
             return;
         }
