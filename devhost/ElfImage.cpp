@@ -25,6 +25,23 @@ bool readAt(int descriptor, void* into, std::size_t size, off_t offset) {
     return true;
 }
 
+// Whether the ELF file `descriptor` ends before its table of sections. The
+// loader never reads that table, which a linker writes last, after the debug
+// information: a build stopped anywhere after its few loaded segments would
+// load, and load again at each later pause, without the symbols a debugger
+// looks for.
+bool sectionTableCutShort(int descriptor, off_t size) {
+    ElfW(Ehdr) header{};
+    if (!readAt(descriptor, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_shoff == 0) {
+        return false;
+    }
+    // More sections than the header can count keep their count elsewhere;
+    // the table has one entry at least.
+    const unsigned long long entries = std::max<ElfW(Half)>(header.e_shnum, 1);
+    return header.e_shoff + entries * header.e_shentsize > static_cast<unsigned long long>(size);
+}
+
 }  // namespace
 
 std::string elfImageProblem(int descriptor) {
@@ -73,7 +90,8 @@ bool looksHalfWritten(const std::string& path) {
         const bool headerStart =
             length < sizeof start &&
             std::memcmp(start, ELFMAG, std::min<std::size_t>(length, SELFMAG)) == 0;
-        half = read && (zeros || headerStart || !elfImageProblem(descriptor).empty());
+        half = read && (zeros || headerStart || !elfImageProblem(descriptor).empty() ||
+                        sectionTableCutShort(descriptor, status.st_size));
     }
     ::close(descriptor);
     return half;

@@ -15,9 +15,9 @@ std::string elfImageProblem(int descriptor);
 // Whether the file at `path` looks like a library a build has begun and not
 // finished: empty, nothing but zeros where its header goes (a linker that
 // sizes the file first and fills it later), the start of a header, or an
-// ELF file cut short. A linker may pause longer than any quiet period
-// between creating the file and writing it; such a file is waited for, not
-// reported as broken.
+// ELF file cut short, be it only before its table of sections. A linker may pause longer than any
+// quiet period between creating the file and writing it; such a file is waited for, not reported as
+// broken.
 bool looksHalfWritten(const std::string& path);
 
 }  // namespace devhost

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
 #include "devhost/ExitStatus.h"
@@ -73,6 +74,12 @@ HostSession::HostSession(std::string libraryPath)
 
 HostSession::~HostSession() {
     stop();
+    if (copyFolder != nullptr) {
+        const std::string folder = QFile::encodeName(copyFolder->path()).toStdString();
+        library.reset();
+        copyFolder.reset();
+        forgetOnForcedStop(folder);
+    }
 }
 
 bool HostSession::start() {
@@ -133,15 +140,25 @@ bool HostSession::makePlugin(Quarn::Plugin*& made, QPointer<QWidget>& window, st
     return true;
 }
 
+bool HostSession::makeCopyFolder(std::string& why) {
+    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/devhost-library-XXXXXX");
+    if (!folder->isValid()) {
+        why = "cannot make a folder for the plug-in library's copies: " +
+              folder->errorString().toStdString();
+        return false;
+    }
+    if (copyFolder != nullptr) {
+        forgetOnForcedStop(QFile::encodeName(copyFolder->path()).toStdString());
+    }
+    // The library loaded before keeps its copy, which went with the folder.
+    copyFolder = std::move(folder);
+    removeOnForcedStop(QFile::encodeName(copyFolder->path()).toStdString());
+    return true;
+}
+
 bool HostSession::loadLibraryFromCopies() {
-    if (copyFolder == nullptr) {
-        auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/devhost-library-XXXXXX");
-        if (!folder->isValid()) {
-            error = "cannot make a folder for the plug-in library's copies: " +
-                    folder->errorString().toStdString();
-            return false;
-        }
-        copyFolder = std::move(folder);
+    if (copyFolder == nullptr && !makeCopyFolder(error)) {
+        return false;
     }
     library = std::make_unique<PluginLibrary>(library->path(),
                                               QFile::encodeName(copyFolder->path()).toStdString());
@@ -159,6 +176,13 @@ bool HostSession::reload() {
     reloadProblem.clear();
     if (libraryRecord == nullptr || playerObject == nullptr) {
         reloadProblem = "the session has not started, so there is no plug-in to replace";
+        return false;
+    }
+    // A cleaner of the temporary folder may have taken the copies' folder
+    // during a long run.
+    if (copyFolder != nullptr && !QFileInfo(copyFolder->path()).isDir() &&
+        !makeCopyFolder(reloadProblem)) {
+        reportReload("reload refused: " + reloadProblem);
         return false;
     }
     auto other = std::make_unique<PluginLibrary>(

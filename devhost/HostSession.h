@@ -105,6 +105,9 @@ private:
     // it will make, in order.
     void reportPublication(const QString& topic);
     void reportReload(const std::string& what);
+    // A new folder for the library's copies, in the temporary folder; false
+    // with `why` set when it cannot be made.
+    bool makeCopyFolder(std::string& why);
 
     // Makes a plug-in object through the library's record and asks it for
     // its window. `made` is the object, if one was made, whatever the

@@ -7,12 +7,13 @@ namespace devhost {
 
 LibraryWatcher::LibraryWatcher(const QString& path, const FileIdentity& seen, int quietMs,
                                QObject* parent)
-    : QObject(parent), path(QFileInfo(path).absoluteFilePath()), reported(seen) {
+    : QObject(parent), path(QFileInfo(path).absoluteFilePath()), reported(seen), lastSeen(seen) {
     quiet.setSingleShot(true);
     quiet.setInterval(quietMs);
     poll.setInterval(1000);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &LibraryWatcher::noteActivity);
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &LibraryWatcher::noteActivity);
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this,
+            &LibraryWatcher::noteFolderActivity);
     connect(&quiet, &QTimer::timeout, this, &LibraryWatcher::settle);
     connect(&poll, &QTimer::timeout, this, &LibraryWatcher::lookAgain);
     rewatch();
@@ -45,8 +46,17 @@ void LibraryWatcher::rewatch() {
 }
 
 void LibraryWatcher::noteActivity() {
+    lastSeen = identityNow();
     settling = false;
     quiet.start();
+}
+
+void LibraryWatcher::noteFolderActivity() {
+    // Other files made and removed there (a build's objects, an editor's
+    // backups) would otherwise hold the reload off for as long as they come.
+    if (identityNow() != lastSeen) {
+        noteActivity();
+    }
 }
 
 void LibraryWatcher::settle() {

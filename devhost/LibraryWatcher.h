@@ -34,6 +34,8 @@ signals:
 
 private slots:
     void noteActivity();
+    // Counts only when the library is another than when last looked at.
+    void noteFolderActivity();
     void settle();
     void lookAgain();
 
@@ -52,6 +54,8 @@ private:
     QTimer poll;
     FileIdentity reported;
     FileIdentity candidate;
+    // The file as the last notice found it.
+    FileIdentity lastSeen;
     bool settling = false;
 };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -84,22 +85,47 @@ std::string copyLibrary(const std::string& from, const std::string& to, FileIden
         ::close(source);
         return problem;
     }
-    off_t left = status.st_size;
-    while (left > 0) {
-        const ssize_t sent = ::sendfile(target, source, nullptr, static_cast<std::size_t>(left));
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent < 0) {
-            problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+    // Only the data is copied and the holes are left holes: a sparse file
+    // of a gigabyte would otherwise cost a gigabyte of the temporary
+    // folder, and its writing would hold up the host as long.
+    off_t at = 0;
+    off_t length = status.st_size;
+    while (problem.empty() && at < length) {
+        const off_t data = ::lseek(source, at, SEEK_DATA);
+        if (data < 0) {
+            // A hole to the end, unless the file got shorter meanwhile.
+            struct stat now {};
+            length = ::fstat(source, &now) == 0 ? std::min(length, now.st_size) : at;
             break;
         }
-        if (sent == 0) {
-            break;  // shorter than it was: the build is still writing it
+        off_t hole = ::lseek(source, data, SEEK_HOLE);
+        if (hole <= data || hole > length) {
+            hole = length;
         }
-        left -= sent;
+        at = data;
+        while (at < hole) {
+            off_t from = at;
+            const ssize_t sent =
+                ::lseek(target, at, SEEK_SET) == at
+                    ? ::sendfile(target, source, &from, static_cast<std::size_t>(hole - at))
+                    : -1;
+            if (sent < 0 && errno == EINTR) {
+                continue;
+            }
+            if (sent < 0) {
+                problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+            }
+            if (sent <= 0) {
+                length = at;  // or shorter than it was: the build is still writing it
+                break;
+            }
+            at += sent;
+        }
     }
     ::close(source);
+    if (problem.empty() && ::ftruncate(target, length) != 0) {
+        problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
+    }
     if (::close(target) != 0 && problem.empty()) {
         problem = "cannot be copied to '" + to + "': " + std::strerror(errno);
     }

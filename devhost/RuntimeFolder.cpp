@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "devhost/StopSignals.h"
+
 namespace devhost {
 
 RuntimeFolder::RuntimeFolder() {
@@ -18,12 +20,14 @@ RuntimeFolder::RuntimeFolder() {
         return;
     }
     made = QFile::decodeName(pattern);
+    removeOnForcedStop(pattern.toStdString());
     ::setenv("XDG_RUNTIME_DIR", pattern.constData(), 1);
 }
 
 RuntimeFolder::~RuntimeFolder() {
     if (!made.isEmpty()) {
         QDir(made).removeRecursively();
+        forgetOnForcedStop(QFile::encodeName(made).toStdString());
     }
 }
 

@@ -4,6 +4,7 @@
 // one working and says why on the player window's status line.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <gmock/gmock.h>
@@ -279,7 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         HalfWritten{"the start of a header", [] { return contentsOf(kFileInfoPlugin).left(3); }},
         HalfWritten{"zeros where the build will be",
                     [] { return QByteArray(contentsOf(kFileInfoPlugin).size(), '\0'); }},
-        HalfWritten{"a build cut short", [] { return contentsOf(kFileInfoPlugin).left(4096); }}),
+        HalfWritten{"a build cut short", [] { return contentsOf(kFileInfoPlugin).left(4096); }},
+        // Every segment there, the debug information and the sections'
+        // table still to come.
+        HalfWritten{"a build cut short after its code",
+                    [] {
+                        const QByteArray build = contentsOf(kFileInfoPlugin);
+                        return build.left(build.size() - 1);
+                    }}),
     testsupport::caseName<HalfWritten>);
 
 TEST(LibraryReload, ARemovedLibraryKeepsThePluginUntilItComesBack) {
@@ -331,6 +340,27 @@ TEST(LibraryReload, ABurstOfWritesIsOneReloadOfTheLastBuild) {
     EXPECT_EQ(reloads, 1);
 }
 
+TEST(LibraryReload, OtherFilesComingAndGoingBesideItDoNotHoldItOff) {
+    WatchedSession watched(kContractPlugin);
+    ASSERT_TRUE(watched.start()) << watched.session.errorString();
+    // Another program's files, made and removed beside the library far more
+    // often than the quiet period.
+    QTimer churn;
+    int made = 0;
+    const auto other = [&](int number) {
+        return watched.folder.filePath(QString("other-%1.o").arg(number));
+    };
+    QObject::connect(&churn, &QTimer::timeout, [&] {
+        QFile::remove(other(made));
+        QFile file(other(++made));
+        static_cast<void>(file.open(QIODevice::WriteOnly));
+    });
+    churn.start(kQuietMs / 4);
+    ASSERT_TRUE(watched.landAndWait(contentsOf(kFileInfoPlugin)));
+    EXPECT_EQ(watched.status(), "Reloaded libwatched.so");
+    EXPECT_GT(made, 0);
+}
+
 TEST(LibraryReload, WaitsUntilTheMessageBeingDeliveredIsDone) {
     WatchedSession watched(kContractPlugin);
     ASSERT_TRUE(watched.start()) << watched.session.errorString();
@@ -355,41 +385,72 @@ TEST(LibraryReload, WaitsUntilTheMessageBeingDeliveredIsDone) {
     EXPECT_EQ(titleOf(watched.session.window()), "Video Information");
 }
 
-// The program itself, as a user runs it while rebuilding: the trace follows
-// the plug-in across each reload, a refused build is one line on stderr, and
-// the run ends in order with no copy left behind.
-TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
+// The program run with --watch on a copy of the information plug-in, as a
+// user runs it while rebuilding, with its trace and its temporary folder.
+struct WatchingProgram {
     QTemporaryDir folder;
-    ASSERT_TRUE(QDir(folder.path()).mkdir("tmp"));
-    const QString library = folder.filePath("libwatched.so");
-    const QString trace = folder.filePath("trace.txt");
-    ASSERT_TRUE(QFile::copy(kFileInfoPlugin, library));
-
-    testsupport::DevhostLaunch launch;
-    launch.arguments = QStringList{"--watch",      "--library", library,
-                                   "--trace-file", trace,       FILEINFO_SAMPLE_SCENARIO};
-    launch.environment =
-        QStringList{"QT_QPA_PLATFORM=offscreen", "TMPDIR=" + folder.filePath("tmp")};
+    QString library = folder.filePath("libwatched.so");
+    QString trace = folder.filePath("trace.txt");
     std::atomic<pid_t> child{0};
-    launch.running = &child;
     testsupport::DevhostRun run{-1, "", ""};
-    std::thread runner([&] { run = testsupport::runDevhost(launch); });
-    const auto traced = [&](const QString& line) {
-        return waitFor([&] { return contentsOf(trace).contains(line.toUtf8()); });
-    };
+    std::thread runner;
 
-    const bool shown = traced("getWidget = the window \"Video Information\"");
-    const bool reloaded = shown && land(contentsOf(kContractPlugin), library, Landing::Renamed) &&
-                          traced("host -> library: reloaded");
-    const bool refused = reloaded && land("not a library\n", library, Landing::RewrittenInPlace) &&
-                         traced("host -> library: reload refused");
-    if (child != 0) {
-        ::kill(child, SIGTERM);
+    WatchingProgram() {
+        QDir(folder.path()).mkdir("tmp");
+        QFile::copy(kFileInfoPlugin, library);
+        testsupport::DevhostLaunch launch;
+        launch.arguments = QStringList{"--watch",      "--library", library,
+                                       "--trace-file", trace,       FILEINFO_SAMPLE_SCENARIO};
+        // Without a runtime folder, the host makes its own there too.
+        launch.environment = QStringList{"QT_QPA_PLATFORM=offscreen",
+                                         "TMPDIR=" + folder.filePath("tmp"), "XDG_RUNTIME_DIR"};
+        launch.running = &child;
+        runner = std::thread([this, launch] { run = testsupport::runDevhost(launch); });
     }
-    runner.join();
+    ~WatchingProgram() { end(); }
+
+    bool traced(const QString& line) {
+        return waitFor([&] { return contentsOf(trace).contains(line.toUtf8()); });
+    }
+    void signal(int number) {
+        if (child != 0) {
+            ::kill(child, number);
+        }
+    }
+    // Stops the run (once it is up) and waits for its end.
+    void end() {
+        if (runner.joinable()) {
+            waitFor([&] { return child != 0; });
+            signal(SIGTERM);
+            runner.join();
+        }
+    }
+    // Waits for an end already asked for: its process may be gone and its
+    // number taken by another.
+    void join() { runner.join(); }
+    std::string leftInTemporaryFolder() const {
+        return QDir(folder.filePath("tmp"))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .join(' ')
+            .toStdString();
+    }
+};
+
+// The trace follows the plug-in across each reload, a refused build is one
+// line on stderr, and the run ends in order with no copy left behind.
+TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
+    WatchingProgram program;
+    const QString& library = program.library;
+    const bool shown = program.traced("getWidget = the window \"Video Information\"");
+    const bool reloaded = shown && land(contentsOf(kContractPlugin), library, Landing::Renamed) &&
+                          program.traced("host -> library: reloaded");
+    const bool refused = reloaded && land("not a library\n", library, Landing::RewrittenInPlace) &&
+                         program.traced("host -> library: reload refused");
+    program.end();
+    const testsupport::DevhostRun& run = program.run;
     ASSERT_TRUE(shown && reloaded && refused)
         << "shown " << shown << ", reloaded " << reloaded << ", refused " << refused << ":\n"
-        << contentsOf(trace).toStdString() << run.errors.toStdString();
+        << contentsOf(program.trace).toStdString() << run.errors.toStdString();
 
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
@@ -414,7 +475,7 @@ TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
         "host -> plug-in: release = 0",
         "host -> player: release = 0",
     };
-    const QStringList lines = QString::fromUtf8(contentsOf(trace)).split('\n');
+    const QStringList lines = QString::fromUtf8(contentsOf(program.trace)).split('\n');
     int at = 0;
     for (const QString& line : lines) {
         at += at < expected.size() && line.startsWith(expected[at]);
@@ -422,9 +483,66 @@ TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
     EXPECT_EQ(at, expected.size())
         << "missing or out of order: " << expected.value(at).toStdString() << "\n"
         << lines.join('\n').toStdString();
-    EXPECT_EQ(QDir(folder.filePath("tmp"))
-                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              QStringList());
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
+}
+
+// A cleaner of the temporary folder may take the copies' folder during a
+// long run: the next build is copied to a new one.
+TEST(LibraryReload, TheCopiesFolderIsMadeAgainWhenItWasRemoved) {
+    WatchingProgram program;
+    ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
+    QDir temporary(program.folder.filePath("tmp"));
+    const QStringList copies = temporary.entryList({"devhost-library-*"}, QDir::Dirs);
+    ASSERT_EQ(copies.size(), 1) << program.leftInTemporaryFolder();
+    ASSERT_TRUE(QDir(temporary.filePath(copies[0])).removeRecursively());
+    ASSERT_TRUE(land(contentsOf(kContractPlugin), program.library, Landing::Renamed));
+    EXPECT_TRUE(program.traced("host -> library: reloaded"))
+        << contentsOf(program.trace).toStdString();
+    program.end();
+    EXPECT_EQ(program.run.exitCode, 0) << program.run.errors.toStdString();
+    EXPECT_EQ(program.run.errorLines(), 0) << program.run.errors.toStdString();
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
+}
+
+// A second signal ends the run at once, for a plug-in stuck in its own code,
+// before any destructor runs: the library's copies and the runtime folder go
+// all the same.
+TEST(LibraryReload, ASecondSignalLeavesNothingBehind) {
+    WatchingProgram program;
+    ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
+    // Two kinds, so that the second is not merged into the first while it is
+    // pending.
+    program.signal(SIGTERM);
+    program.signal(SIGINT);
+    program.join();
+    EXPECT_FALSE(program.run.hung);
+    EXPECT_TRUE(program.run.killedBy == SIGINT || program.run.killedBy == SIGTERM)
+        << "ended by the second signal, not in order: status " << program.run.exitCode;
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
+}
+
+// A library whose static constructor throws ends the host inside dlopen,
+// where no handler can catch it: the process ends as it would, but takes
+// its folders with it where it dumps no core.
+TEST(LibraryReload, ACrashLeavesNothingBehind) {
+    // For the whole run, which starts on another thread.
+    struct NoCoreDumps {
+        rlimit before{};
+        NoCoreDumps() {
+            ::getrlimit(RLIMIT_CORE, &before);
+            const rlimit none{0, before.rlim_max};
+            ::setrlimit(RLIMIT_CORE, &none);
+        }
+        ~NoCoreDumps() { ::setrlimit(RLIMIT_CORE, &before); }
+    } const noCoreDumps;
+    WatchingProgram program;
+    ASSERT_TRUE(program.traced("getWidget = the window \"Video Information\""));
+    ASSERT_TRUE(land(contentsOf(kHostileModules + "/libhostile_constructor_module.so"),
+                     program.library, Landing::Renamed));
+    program.join();
+    EXPECT_FALSE(program.run.hung);
+    EXPECT_EQ(program.run.killedBy, SIGABRT) << program.run.errors.toStdString();
+    EXPECT_EQ(program.leftInTemporaryFolder(), "");
 }
 
 #include "LibraryReloadTest.moc"

@@ -1,5 +1,7 @@
 #include "devhost/PluginLibrary.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -109,5 +111,31 @@ TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
     EXPECT_FALSE(huge.load());
     EXPECT_THAT(huge.errorString(), HasSubstr("is larger than 1024 MiB"));
     EXPECT_TRUE(folders.copiesEmpty());
+    std::filesystem::remove(folders.library);
+}
+
+TEST(PluginLibrary, ASparseBuildsCopyTakesOnlyTheRoomOfItsData) {
+    const CopyFolders folders;
+    std::filesystem::copy_file(FILEINFO_NULL_PLUGIN_MODULE, folders.library,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto data = static_cast<long long>(std::filesystem::file_size(folders.library));
+    // A hole of most of the largest size copied, and data again after it.
+    constexpr long long kHole = PluginLibrary::kMaxCopyBytes - (1 << 20);
+    std::filesystem::resize_file(folders.library, static_cast<std::uintmax_t>(kHole));
+    std::ofstream(folders.library, std::ios::app) << "the end";
+
+    PluginLibrary sparse(folders.library, folders.copies);
+    ASSERT_TRUE(sparse.load()) << sparse.errorString();
+    const auto copies = std::filesystem::directory_iterator(folders.copies);
+    ASSERT_NE(copies, std::filesystem::directory_iterator());
+    struct stat copy {};
+    ASSERT_EQ(::stat(copies->path().c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, kHole + 7);
+    EXPECT_LT(copy.st_blocks * 512LL, 16 * data + (1 << 20)) << "the hole was written out";
+    std::ifstream end(copies->path(), std::ios::binary);
+    end.seekg(kHole);
+    std::string tail;
+    end >> tail;
+    EXPECT_EQ(tail, "the");
     std::filesystem::remove(folders.library);
 }
