@@ -32,8 +32,12 @@ volatile std::sig_atomic_t folderUsed[kFolders] = {};
 
 // Removes the files in `folder`, then the folder, with nothing but system
 // calls: the handler may have interrupted the allocator.
-void emptyAndRemove(const char* folder) {
-    const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Empties the folder `name` in the folder `parent` (a descriptor, or
+// AT_FDCWD) and removes it, with plain system calls only. Folders inside it
+// (the sound server's client makes one in the runtime folder) are emptied
+// the same way, a few levels deep.
+void emptyAndRemove(int parent, const char* name, int depth) {
+    const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         return;
     }
@@ -42,19 +46,24 @@ void emptyAndRemove(const char* folder) {
         for (ssize_t at = 0; at < count;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
             at += entry->d_reclen;
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+                continue;
+            }
+            if (entry->d_type == DT_DIR && depth > 0) {
+                emptyAndRemove(descriptor, entry->d_name, depth - 1);
+            } else {
                 ::unlinkat(descriptor, entry->d_name, 0);
             }
         }
     }
     ::close(descriptor);
-    ::rmdir(folder);
+    ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
 void removeFolders() {
     for (int i = 0; i < kFolders; ++i) {
         if (folderUsed[i] != 0) {
-            emptyAndRemove(folders[i]);
+            emptyAndRemove(AT_FDCWD, folders[i], 4);
         }
     }
 }
