@@ -118,9 +118,11 @@ Host* host = nullptr;
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static QApplication application(*argc, *argv);
-    static Host running;
-    host = &running;
+    // Made once and kept until the process ends: libFuzzer ends it with
+    // exit(), and an application torn down among the exit handlers runs
+    // after libraries it still needs have finished.
+    new QApplication(*argc, *argv);
+    host = new Host;
     Quarn::PluginInfo* record = host->context.registerPlugin(
         {Vantrel::InterfaceNames::PlaybackServices, Vantrel::InterfaceNames::AdvancedPlayback},
         [model = host->model](Quarn::PluginContext* c) {
