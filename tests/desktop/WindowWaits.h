@@ -1,12 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include "tests/support/RunUntil.h"
 
 namespace desktoptest {
 
@@ -16,15 +16,7 @@ inline void settle() {
     }
 }
 
-// Runs the event loop until `done` or `limitMs` passed; whether it was done.
-inline bool runUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
+using testsupport::runUntil;
 
 // The X server maps and exposes windows in its own time: a picture taken
 // before that shows an empty screen.

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include "devhost/HostSession.h"
 #include "devhost/playback/PlaybackEngine.h"
 #include "devhost/tools/MediaWriter.h"
+#include "tests/support/RunUntil.h"
 
 namespace {
 
@@ -101,12 +101,7 @@ QStringList publicationsOf(devhost::HostSession& session, std::function<void()> 
 }
 
 bool runUntil(const std::function<bool()>& done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < 15000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
+    return testsupport::runUntil(done, 15000);
 }
 
 }  // namespace

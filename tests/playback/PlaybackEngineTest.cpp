@@ -15,6 +15,7 @@
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/HostileMedia.h"
+#include "tests/support/RunUntil.h"
 
 using devhost::PlaybackEngine;
 using devhost::SourceBytes;
@@ -110,16 +111,7 @@ const EngineCase kSources[] = {
 
 class HostileMediaPlayed : public testing::TestWithParam<EngineCase> {};
 
-// Runs the event loop until `done` or the limit; whether it was done.
-template <typename Done>
-bool runUntil(Done done, int limitMs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done() && waited.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
+using testsupport::runUntil;
 
 // Opens the fixture `file` in `engine`, as the player window does.
 bool openFixture(PlaybackEngine& engine, const char* file, QString& error) {
