@@ -33,10 +33,8 @@ struct AudioOutput::Device {
     std::unique_ptr<Sink> sink;
 };
 
-AudioOutput::AudioOutput(bool silent, QObject* parent) : QObject(parent), name(kSilentRenderer) {
-    if (!silent) {
-        open();
-    }
+AudioOutput::AudioOutput(QObject* parent) : QObject(parent), name(kSilentRenderer) {
+    open();
 }
 
 AudioOutput::~AudioOutput() {

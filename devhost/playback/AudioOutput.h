@@ -21,9 +21,8 @@ class AudioOutput : public QObject {
 public:
     static constexpr const char* kSilentRenderer = "Devhost Silent Output";
 
-    // Looks for the default output device once. `silent` plays without
-    // looking.
-    explicit AudioOutput(bool silent = false, QObject* parent = nullptr);
+    // Looks for the default output device once.
+    explicit AudioOutput(QObject* parent = nullptr);
     ~AudioOutput() override;
 
     // Whether there is a device, opened for 16-bit samples at rate() with

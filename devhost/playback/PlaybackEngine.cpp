@@ -13,10 +13,13 @@ namespace {
 // and a comparison when nothing is due.
 constexpr int kTickMs = 4;
 
+// Longer than the sound buffer holds: how long the end waits for a device
+// to take what is left.
+constexpr double kSoundGrace = 2.5;
+
 }  // namespace
 
-PlaybackEngine::PlaybackEngine(QObject* parent, bool silent)
-    : QObject(parent), audio(new AudioOutput(silent, this)) {
+PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent), audio(new AudioOutput(this)) {
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(kTickMs);
     connect(&ticker, &QTimer::timeout, this, &PlaybackEngine::present);
@@ -181,7 +184,6 @@ void PlaybackEngine::present() {
     // The end comes once the sound buffered ahead of the last picture has
     // gone to the device, or could have: a device that stopped taking it
     // does not hold the end back.
-    const double kSoundGrace = 2.5;
     const bool soundPlayedOut =
         sound.size() == 0 || (picturesEndedAt && clock.seconds() > *picturesEndedAt + kSoundGrace);
     if (queue.drained() && soundPlayedOut && !atEnd) {

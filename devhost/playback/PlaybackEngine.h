@@ -40,12 +40,10 @@ class PlaybackEngine : public QObject {
 public:
     static constexpr int kQueuedFrames = 12;
     static constexpr qint64 kQueuedBytes = 64LL * 1024 * 1024;
-    static constexpr const char* kSilentAudioRenderer = AudioOutput::kSilentRenderer;
     // About two seconds of sound at 48 kHz in stereo.
     static constexpr qsizetype kBufferedSoundBytes = 384 * 1024;
 
-    // `silent` plays without looking for an audio device.
-    explicit PlaybackEngine(QObject* parent = nullptr, bool silent = false);
+    explicit PlaybackEngine(QObject* parent = nullptr);
     ~PlaybackEngine() override;
 
     // Opens `source` (`name` is a hint for formats known by their suffix);
