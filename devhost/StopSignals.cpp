@@ -30,12 +30,11 @@ constexpr int kFolders = 4;
 char folders[kFolders][PATH_MAX];
 volatile std::sig_atomic_t folderUsed[kFolders] = {};
 
-// Removes the files in `folder`, then the folder, with nothing but system
-// calls: the handler may have interrupted the allocator.
 // Empties the folder `name` in the folder `parent` (a descriptor, or
-// AT_FDCWD) and removes it, with plain system calls only. Folders inside it
-// (the sound server's client makes one in the runtime folder) are emptied
-// the same way, a few levels deep.
+// AT_FDCWD) and removes it, with nothing but system calls: the handler may
+// have interrupted the allocator. Folders inside it (the sound server's
+// client makes one in the runtime folder) are emptied the same way, a few
+// levels deep.
 void emptyAndRemove(int parent, const char* name, int depth) {
     const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
