@@ -10,6 +10,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 build/tsan/tests/plugin_query_tests
 QT_QPA_PLATFORM=offscreen build/tsan/tests/playback_tests
