@@ -4,7 +4,8 @@
 #
 #   scripts/setup.sh           build and run: the main job (scripts/run.sh)
 #   scripts/setup.sh --tests   also GoogleTest, Google Benchmark, Qt 5.15,
-#                              Xvfb, clang, valgrind and lintian
+#                              Xvfb, a sound server, clang, valgrind and
+#                              lintian
 #
 # Safe to run again: packages already present are left as they are, and the
 # package lists are refreshed only when something is missing.
@@ -31,8 +32,9 @@ case "${1:-}" in
       libgtest-dev libgmock-dev libbenchmark-dev
       # Qt 5.15 (the qt5 configuration)
       qtbase5-dev qttools5-dev qttools5-dev-tools qtmultimedia5-dev
-      # a real display for the desktop tests
-      xvfb xauth
+      # a real display for the desktop tests, a sound server with a null
+      # output for the sound tests
+      xvfb xauth pulseaudio pulseaudio-utils
       # the fuzz targets (clang with libFuzzer), the memory check, the
       # package check
       clang libclang-rt-14-dev valgrind lintian

@@ -96,6 +96,10 @@ void AudioOutput::open() {
     name = "Qt Multimedia: " + description;
 }
 
+double AudioOutput::playedSeconds() const {
+    return device ? static_cast<double>(device->sink->processedUSecs()) / 1e6 : 0.0;
+}
+
 void AudioOutput::feed(SoundBuffer& sound) {
     if (!device || input == nullptr) {
         return;

@@ -33,6 +33,10 @@ public:
     // The device's name, or the silent renderer's.
     QString rendererName() const { return name; }
 
+    // How much sound the device has played since it was last started or
+    // reset, in seconds (0 without a device).
+    double playedSeconds() const;
+
     // Moves as much of `sound` to the device as it has room for.
     void feed(SoundBuffer& sound);
     void suspend();

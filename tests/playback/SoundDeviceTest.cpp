@@ -1,0 +1,203 @@
+// The player's sound through a real output device: a sound server of the
+// test's own, with one null output that takes sound at the real rate and
+// plays it nowhere. The program is its own so that the toolkit's first look
+// for the audio devices finds that server.
+
+#include <csignal>
+
+#include <sys/prctl.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "devhost/playback/AudioOutput.h"
+#include "devhost/playback/PlaybackEngine.h"
+#include "devhost/playback/SoundBuffer.h"
+#include "devhost/player/SourceBytes.h"
+#include "devhost/tools/MediaWriter.h"
+#include "tests/support/RunUntil.h"
+
+using devhost::AudioOutput;
+using devhost::PlaybackEngine;
+using devhost::SoundBuffer;
+using testsupport::runUntil;
+
+namespace {
+
+// A program the test starts, ended with the test however the test ends.
+class ChildProcess : public QProcess {
+public:
+    ChildProcess() {
+#if QT_VERSION_MAJOR >= 6
+        setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+    }
+
+#if QT_VERSION_MAJOR < 6
+protected:
+    void setupChildProcess() override {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+    }
+#endif
+};
+
+// A PulseAudio daemon in a folder of its own, for the lifetime of the
+// object, with this process pointed at it. Its settings, its cookie and its
+// socket all stay in that folder.
+//
+// Beside the tests' own sound, a stream of silence asking for 20 ms of
+// latency plays all along: a null output with no such stream renders two
+// seconds at a time, and a stream that starts then waits for the next
+// block (a device of the machine's reschedules at once).
+class SoundServer {
+public:
+    SoundServer() {
+        const QString program = QStandardPaths::findExecutable("pulseaudio");
+        const QString player = QStandardPaths::findExecutable("pacat");
+        if (program.isEmpty() || player.isEmpty() || !folder.isValid()) {
+            failure = "no pulseaudio and pacat programs on the PATH";
+            return;
+        }
+        const QString socket = folder.filePath("native");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", folder.path());
+        environment.insert("XDG_CONFIG_HOME", folder.path());
+        environment.insert("XDG_RUNTIME_DIR", folder.path());
+        daemon.setProcessEnvironment(environment);
+        daemon.setStandardErrorFile(folder.filePath("server.log"));
+        daemon.start(program,
+                     {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                      "--disable-shm=yes", "--no-cpu-limit", "--load=module-null-sink",
+                      "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        const bool listening =
+            daemon.waitForStarted(5000) &&
+            runUntil([&] { return QFile::exists(socket) || daemon.state() != QProcess::Running; },
+                     10000) &&
+            daemon.state() == QProcess::Running;
+        if (!listening) {
+            failure = "the sound server did not start";
+            return;
+        }
+        silence.setProcessEnvironment(environment);
+        silence.setStandardErrorFile(folder.filePath("silence.log"));
+        silence.start(player, {"--playback", "--raw", "--latency-msec=20",
+                               "--server=unix:" + socket, "/dev/zero"});
+        if (!silence.waitForStarted(5000)) {
+            failure = "the stream of silence did not start";
+            return;
+        }
+        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        qputenv("PULSE_COOKIE", folder.filePath("cookie").toLocal8Bit());
+    }
+
+    ~SoundServer() {
+        for (QProcess* process : {&silence, &daemon}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    // Why there is no server: empty when it runs.
+    QString failure;
+
+private:
+    QTemporaryDir folder;
+    ChildProcess daemon;
+    ChildProcess silence;
+};
+
+// One server for the suite, while the application still runs.
+SoundServer* server = nullptr;
+
+class SoundDevice : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new SoundServer; }
+
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override {
+        // A machine set up for the tests has the server's program; only a
+        // bare one goes without.
+        if (!server->failure.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI")) {
+                FAIL() << server->failure.toStdString();
+            }
+            GTEST_SKIP() << server->failure.toStdString();
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundDevice, TakesTheSoundAtItsRateAndHoldsItWhileSuspended) {
+    AudioOutput output;
+    ASSERT_TRUE(output.available());
+    EXPECT_TRUE(output.rendererName().startsWith("Qt Multimedia: "))
+        << output.rendererName().toStdString();
+    ASSERT_GT(output.rate(), 0);
+    ASSERT_GT(output.channels(), 0);
+
+    // Two seconds of silence in whole frames.
+    const qsizetype second = static_cast<qsizetype>(output.rate()) * output.channels() * 2;
+    SoundBuffer sound(3 * second);
+    ASSERT_TRUE(sound.write(QByteArray(2 * second, '\0')));
+    QTimer feeding;
+    QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
+    feeding.start(4);
+    QElapsedTimer playing;
+    playing.start();
+
+    ASSERT_TRUE(runUntil([&] { return output.playedSeconds() >= 0.5; }, 10000));
+    output.suspend();
+    runUntil([] { return false; }, 100);
+    const double held = output.playedSeconds();
+    runUntil([] { return false; }, 600);
+    EXPECT_LT(output.playedSeconds() - held, 0.1) << "it played on while suspended";
+    output.resume();
+    ASSERT_TRUE(runUntil([&] { return output.playedSeconds() >= 1.95; }, 10000))
+        << output.playedSeconds();
+    EXPECT_EQ(sound.size(), 0);
+    // Two seconds of sound with 0.7 s held in between: a device that only
+    // swallowed it would be done at once.
+    EXPECT_GE(playing.elapsed(), 1500);
+}
+
+TEST_F(SoundDevice, AClipPlaysToItsEndThroughTheDevice) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.avi");
+    std::string error;
+    ASSERT_TRUE(devhost::writeMedia(clip.toStdString(),
+                                    {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
+                                     devhost::MediaRecipe::Audio{}, 1.0},
+                                    error))
+        << error;
+    PlaybackEngine engine;
+    QString problem;
+    std::optional<devhost::SourceBytes> source =
+        devhost::SourceBytes::open(clip, "media file", problem);
+    ASSERT_TRUE(source && engine.open(std::move(*source), clip, problem)) << problem.toStdString();
+    EXPECT_EQ(QString::fromStdString(engine.model().audioRendererName).left(15), "Qt Multimedia: ");
+    int finished = 0;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+    QElapsedTimer playing;
+    playing.start();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000));
+    // The end waits for the sound to go to the device, and waits longer
+    // (the clip's second and then 2.5 s more) only for a device that stops
+    // taking it.
+    EXPECT_LT(playing.elapsed(), 2500);
+    EXPECT_EQ(finished, 1);
+}
