@@ -30,8 +30,10 @@ case "${1:-}" in
     packages+=(
       # the test and benchmark frameworks
       libgtest-dev libgmock-dev libbenchmark-dev
-      # Qt 5.15 (the qt5 configuration)
+      # Qt 5.15 (the qt5 configuration), with its audio plug-ins: Qt 5
+      # reaches the sound server only through them
       qtbase5-dev qttools5-dev qttools5-dev-tools qtmultimedia5-dev
+      libqt5multimedia5-plugins
       # a real display for the desktop tests, a sound server with a null
       # output for the sound tests
       xvfb xauth pulseaudio pulseaudio-utils

@@ -60,8 +60,12 @@ public:
     SoundServer() {
         const QString program = QStandardPaths::findExecutable("pulseaudio");
         const QString player = QStandardPaths::findExecutable("pacat");
-        if (program.isEmpty() || player.isEmpty() || !folder.isValid()) {
-            failure = "no pulseaudio and pacat programs on the PATH";
+        if (program.isEmpty() || player.isEmpty()) {
+            missing = "no pulseaudio and pacat programs on the PATH";
+            return;
+        }
+        if (!folder.isValid()) {
+            failure = "no temporary folder for the sound server";
             return;
         }
         const QString socket = folder.filePath("native");
@@ -94,6 +98,9 @@ public:
         }
         qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
         qputenv("PULSE_COOKIE", folder.filePath("cookie").toLocal8Bit());
+        if (!playsAtOnce()) {
+            failure = "the sound server's output did not start playing";
+        }
     }
 
     ~SoundServer() {
@@ -106,8 +113,28 @@ public:
         }
     }
 
-    // Why there is no server: empty when it runs.
+    // The output renders its first block before it hears of the stream of
+    // silence. Half a second of sound, more than the device holds, is taken
+    // only as it plays: once it is, that block is over and from then on a
+    // stream plays at once.
+    static bool playsAtOnce() {
+        AudioOutput output;
+        if (!output.available()) {
+            return false;
+        }
+        const qsizetype half = static_cast<qsizetype>(output.rate()) * output.channels() * 2 / 2;
+        SoundBuffer sound(half);
+        sound.write(QByteArray(half, '\0'));
+        QTimer feeding;
+        QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
+        feeding.start(4);
+        return runUntil([&] { return output.playedSeconds() >= 0.45; }, 10000);
+    }
+
+    // Why the server, once tried, cannot be used: empty when it plays.
     QString failure;
+    // Why the server was not even tried: the machine lacks its programs.
+    QString missing;
 
 private:
     QTemporaryDir folder;
@@ -130,12 +157,13 @@ protected:
     void SetUp() override {
         // A machine set up for the tests has the server's program; only a
         // bare one goes without.
-        if (!server->failure.isEmpty()) {
+        if (!server->missing.isEmpty()) {
             if (qEnvironmentVariableIsSet("CI")) {
-                FAIL() << server->failure.toStdString();
+                FAIL() << server->missing.toStdString();
             }
-            GTEST_SKIP() << server->failure.toStdString();
+            GTEST_SKIP() << server->missing.toStdString();
         }
+        ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
     }
 };
 
@@ -166,9 +194,9 @@ TEST_F(SoundDevice, TakesTheSoundAtItsRateAndHoldsItWhileSuspended) {
     runUntil([] { return false; }, 600);
     EXPECT_LT(output.playedSeconds() - held, 0.1) << "it played on while suspended";
     output.resume();
-    ASSERT_TRUE(runUntil([&] { return output.playedSeconds() >= 1.95; }, 10000))
-        << output.playedSeconds();
-    EXPECT_EQ(sound.size(), 0);
+    ASSERT_TRUE(
+        runUntil([&] { return sound.size() == 0 && output.playedSeconds() >= 1.99; }, 10000))
+        << output.playedSeconds() << " s played, " << sound.size() << " bytes left";
     // Two seconds of sound with 0.7 s held in between: a device that only
     // swallowed it would be done at once.
     EXPECT_GE(playing.elapsed(), 1500);
