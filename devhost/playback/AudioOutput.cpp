@@ -96,7 +96,7 @@ void AudioOutput::open() {
     name = "Qt Multimedia: " + description;
 }
 
-double AudioOutput::playedSeconds() const {
+double AudioOutput::processedSeconds() const {
     return device ? static_cast<double>(device->sink->processedUSecs()) / 1e6 : 0.0;
 }
 

@@ -33,9 +33,10 @@ public:
     // The device's name, or the silent renderer's.
     QString rendererName() const { return name; }
 
-    // How much sound the device has played since it was last started or
-    // reset, in seconds (0 without a device).
-    double playedSeconds() const;
+    // How much sound the device has taken since it was last started or
+    // reset, in seconds: what it still holds to play included (0 without a
+    // device).
+    double processedSeconds() const;
 
     // Moves as much of `sound` to the device as it has room for.
     void feed(SoundBuffer& sound);

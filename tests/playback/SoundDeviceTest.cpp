@@ -128,7 +128,7 @@ public:
         QTimer feeding;
         QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
         feeding.start(4);
-        return runUntil([&] { return output.playedSeconds() >= 0.45; }, 10000);
+        return runUntil([&] { return output.processedSeconds() >= 0.45; }, 10000);
     }
 
     // Why the server, once tried, cannot be used: empty when it plays.
@@ -187,16 +187,16 @@ TEST_F(SoundDevice, TakesTheSoundAtItsRateAndHoldsItWhileSuspended) {
     QElapsedTimer playing;
     playing.start();
 
-    ASSERT_TRUE(runUntil([&] { return output.playedSeconds() >= 0.5; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return output.processedSeconds() >= 0.5; }, 10000));
     output.suspend();
     runUntil([] { return false; }, 100);
-    const double held = output.playedSeconds();
+    const double held = output.processedSeconds();
     runUntil([] { return false; }, 600);
-    EXPECT_LT(output.playedSeconds() - held, 0.1) << "it played on while suspended";
+    EXPECT_LT(output.processedSeconds() - held, 0.1) << "it took sound on while suspended";
     output.resume();
     ASSERT_TRUE(
-        runUntil([&] { return sound.size() == 0 && output.playedSeconds() >= 1.99; }, 10000))
-        << output.playedSeconds() << " s played, " << sound.size() << " bytes left";
+        runUntil([&] { return sound.size() == 0 && output.processedSeconds() >= 1.99; }, 10000))
+        << output.processedSeconds() << " s taken, " << sound.size() << " bytes left";
     // Two seconds of sound with 0.7 s held in between: a device that only
     // swallowed it would be done at once.
     EXPECT_GE(playing.elapsed(), 1500);
