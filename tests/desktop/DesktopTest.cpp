@@ -20,6 +20,7 @@
 
 namespace {
 
+using desktoptest::runUntil;
 using desktoptest::settle;
 using desktoptest::waitUntilPainted;
 
@@ -37,7 +38,7 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
     std::string error;
     ASSERT_TRUE(devhost::writeMedia(media.toStdString(),
                                     {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID"},
-                                     devhost::MediaRecipe::Audio{"mp2", 44100}},
+                                     devhost::MediaRecipe::Audio{"mp2", 44100}, 3.0},
                                     error))
         << error;
 
@@ -66,8 +67,10 @@ TEST(Desktop, ThePlayerWindowDrivesThePluginsWindow) {
         EXPECT_EQ(controls.streamList()->topLevelItem(0)->text(3), "XVID");
         EXPECT_EQ(controls.streamList()->topLevelItem(1)->text(3), "tag 80");
 
-        // What a person sees: both real windows on the X server's screen.
+        // What a person sees: both real windows on the X server's screen,
+        // the clip half a second in.
         session.window()->move(0, 0);
+        runUntil([&] { return controls.engine().position() >= 0.5; }, 5000);
         waitUntilPainted({session.window(), &controls});
         const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 800, 600);
         EXPECT_TRUE(screen.save(QString::fromUtf8(FILEINFO_DESKTOP_SCREENSHOT), "PNG"));
