@@ -13,14 +13,15 @@ namespace {
 // do (fixed sizes, raising), the toolkit notes a missing runtime folder when
 // run as root without a session, and its sound support notes a machine
 // without a sound server (the player then plays silently and its audio
-// renderer's name says so); all are expected here.
+// renderer's name says so) and a server that went away (the player's
+// status line says its sound fell behind); all are expected here.
 QtMessageHandler standardHandler = nullptr;
 
 void dropPlatformNotices(QtMsgType type, const QMessageLogContext& context,
                          const QString& message) {
     if (message.startsWith("This plugin does not support") ||
         message.startsWith("QStandardPaths: XDG_RUNTIME_DIR not set") ||
-        message.startsWith("PulseAudioService:")) {
+        message.startsWith("PulseAudioService:") || message.startsWith("\"Stream error: ")) {
         return;
     }
     if (standardHandler != nullptr) {

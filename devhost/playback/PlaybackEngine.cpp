@@ -84,6 +84,7 @@ void PlaybackEngine::seek(double seconds) {
     stopDecoding();
     queue.clear();
     sound.clear();
+    soundDropSaid = false;
     audio->reset();
     clock.reset();
     atEnd = false;
@@ -97,6 +98,7 @@ void PlaybackEngine::close() {
     stopDecoding();
     queue.clear();
     sound.clear();
+    soundDropSaid = false;
     audio->reset();
     picturesEndedAt.reset();
     decoder.reset();
@@ -177,6 +179,10 @@ void PlaybackEngine::present() {
     }
     if (seekFailed.exchange(false)) {
         emit problem("cannot seek in this source; it plays on from where it was");
+    }
+    if (!soundDropSaid && sound.dropped() > 0) {
+        soundDropSaid = true;
+        emit problem("the sound device fell behind; sound too late to play was dropped");
     }
     if (queue.drained() && !picturesEndedAt) {
         picturesEndedAt = clock.seconds();

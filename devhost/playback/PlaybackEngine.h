@@ -97,6 +97,9 @@ private:
     std::atomic<bool> seekFailed{false};
     bool playing = false;
     bool atEnd = false;
+    // Whether the status has been told of sound dropped since the last
+    // seek or source.
+    bool soundDropSaid = false;
     double shown = 0.0;
     // When the last picture was taken off: the sound buffered ahead of it
     // still plays out, for as long as the buffer can hold at most.

@@ -1,25 +1,12 @@
 // The decoded sound on its way to the audio device: bounded, in order, and
-// a decoder waiting for room is woken by the device taking sound or by a
-// stop.
-
-#include <chrono>
-#include <future>
-#include <thread>
+// never holding the decoder back: when the device falls behind, the oldest
+// sound goes, whole blocks at a time, so what is left starts on a frame.
 
 #include <gtest/gtest.h>
 
 #include "devhost/playback/SoundBuffer.h"
 
 using devhost::SoundBuffer;
-
-namespace {
-
-using namespace std::chrono_literals;
-
-// Long enough for a waiting write to have gone through had it not waited.
-constexpr auto kSettle = 50ms;
-
-}  // namespace
 
 TEST(SoundBuffer, ReadsWhatWasWrittenInOrderAtMostAsMuchAsAsked) {
     SoundBuffer sound(1024);
@@ -31,24 +18,34 @@ TEST(SoundBuffer, ReadsWhatWasWrittenInOrderAtMostAsMuchAsAsked) {
     EXPECT_EQ(sound.size(), 0);
 }
 
-TEST(SoundBuffer, AWriteWaitsWhileFullAndGoesOnOnceTheDeviceTakesSound) {
-    SoundBuffer sound(8);
-    // One write above the bound is let in when nothing is held.
-    ASSERT_TRUE(sound.write(QByteArray(12, 'a')));
-    std::future<bool> waiting = std::async(std::launch::async, [&] { return sound.write("b"); });
-    EXPECT_EQ(waiting.wait_for(kSettle), std::future_status::timeout) << "wrote past the bound";
-    EXPECT_EQ(sound.read(8), QByteArray(8, 'a'));
-    EXPECT_TRUE(waiting.get());
-    EXPECT_EQ(sound.read(100), "aaaab");
+// Frames of four bytes ("f1f1"), written two to a block.
+TEST(SoundBuffer, WhenFullTheOldestSoundMakesRoomAndWhatIsLeftStartsOnAFrame) {
+    SoundBuffer sound(16);
+    ASSERT_TRUE(sound.write("f1f1f2f2"));
+    ASSERT_TRUE(sound.write("f3f3f4f4"));
+    EXPECT_EQ(sound.read(4), "f1f1");
+    // Twelve held and eight more: one block's worth, eight bytes, goes.
+    ASSERT_TRUE(sound.write("f5f5f6f6"));
+    EXPECT_EQ(sound.size(), 12);
+    EXPECT_EQ(sound.dropped(), 8);
+    EXPECT_EQ(sound.read(100), "f4f4f5f5f6f6");
+    sound.clear();
+    EXPECT_EQ(sound.dropped(), 0);
+
+    // A block above the bound is let in whole when nothing is held, and
+    // plays unless more comes.
+    ASSERT_TRUE(sound.write(QByteArray(24, 'a')));
+    EXPECT_EQ(sound.size(), 24);
+    ASSERT_TRUE(sound.write("bbbb"));
+    EXPECT_EQ(sound.read(100), QByteArray(12, 'a') + "bbbb");
+    EXPECT_EQ(sound.dropped(), 12);
 }
 
-TEST(SoundBuffer, CloseWakesAWaitingWriteAndRefusesMoreUntilReopened) {
+TEST(SoundBuffer, CloseRefusesWritesUntilReopened) {
     SoundBuffer sound(4);
     ASSERT_TRUE(sound.write("full"));
-    std::future<bool> waiting = std::async(std::launch::async, [&] { return sound.write("x"); });
-    EXPECT_EQ(waiting.wait_for(kSettle), std::future_status::timeout);
     sound.close();
-    EXPECT_FALSE(waiting.get());
+    EXPECT_FALSE(sound.write("x"));
     sound.clear();
     EXPECT_FALSE(sound.write("y"));
     sound.reopen();

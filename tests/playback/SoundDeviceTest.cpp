@@ -131,6 +131,12 @@ public:
         return runUntil([&] { return output.processedSeconds() >= 0.45; }, 10000);
     }
 
+    // Ends the server at once, as a crash would.
+    void crash() {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
     // Why the server, once tried, cannot be used: empty when it plays.
     QString failure;
     // Why the server was not even tried: the machine lacks its programs.
@@ -228,4 +234,39 @@ TEST_F(SoundDevice, AClipPlaysToItsEndThroughTheDevice) {
     // taking it.
     EXPECT_LT(playing.elapsed(), 2500);
     EXPECT_EQ(finished, 1);
+}
+
+// Last in the program: nothing plays through this server after it.
+TEST_F(SoundDevice, AClipPlaysOnToItsEndWhenTheServerGoesAway) {
+    QTemporaryDir folder;
+    const QString clip = folder.filePath("clip.avi");
+    std::string error;
+    ASSERT_TRUE(devhost::writeMedia(clip.toStdString(),
+                                    {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
+                                     devhost::MediaRecipe::Audio{}, 4.0},
+                                    error))
+        << error;
+    PlaybackEngine engine;
+    QString problem;
+    std::optional<devhost::SourceBytes> source =
+        devhost::SourceBytes::open(clip, "media file", problem);
+    ASSERT_TRUE(source && engine.open(std::move(*source), clip, problem)) << problem.toStdString();
+    int finished = 0;
+    QStringList problems;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+    QObject::connect(&engine, &PlaybackEngine::problem,
+                     [&problems](const QString& text) { problems << text; });
+    QElapsedTimer playing;
+    playing.start();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return engine.position() >= 0.5; }, 5000));
+    server->crash();
+    // The pictures go on to the clip's end; the sound the device no longer
+    // takes holds the end back no longer than its grace.
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000)) << "at " << engine.position();
+    EXPECT_GE(engine.position(), 3.9);
+    EXPECT_LT(playing.elapsed(), 4000 + 2500 + 1500);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(problems.filter("the sound device fell behind").size(), 1)
+        << problems.join('\n').toStdString();
 }
