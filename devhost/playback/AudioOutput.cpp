@@ -104,6 +104,15 @@ void AudioOutput::feed(SoundBuffer& sound) {
     if (!device || input == nullptr) {
         return;
     }
+    // The toolkit's word for a device or sound server gone for good (a
+    // server that crashed, a device unplugged): from then on playback is
+    // silent, and says so.
+    if (device->sink->error() == QAudio::FatalError) {
+        device.reset();
+        input = nullptr;
+        name = kSilentRenderer;
+        return;
+    }
     // Whole frames of samples only: a device handed half a frame would
     // play the channels swapped from then on.
     const qsizetype frame = static_cast<qsizetype>(channelCount) * 2;

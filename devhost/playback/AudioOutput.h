@@ -38,7 +38,9 @@ public:
     // device).
     double processedSeconds() const;
 
-    // Moves as much of `sound` to the device as it has room for.
+    // Moves as much of `sound` to the device as it has room for. A device
+    // the toolkit reports gone is let go here: available() turns false and
+    // the renderer becomes the silent one.
     void feed(SoundBuffer& sound);
     void suspend();
     void resume();

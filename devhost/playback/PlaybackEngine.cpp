@@ -175,7 +175,15 @@ void PlaybackEngine::present() {
         emit positionChanged(shown);
     }
     if (playing) {
+        const bool hadDevice = audio->available();
         audio->feed(sound);
+        if (hadDevice && !audio->available()) {
+            emit problem("the sound device went away; playing on without sound");
+        }
+    }
+    // Sound decoded for a device that went away has nowhere to go.
+    if (!audio->available() && sound.size() > 0) {
+        sound.clear();
     }
     if (seekFailed.exchange(false)) {
         emit problem("cannot seek in this source; it plays on from where it was");

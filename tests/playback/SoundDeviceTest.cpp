@@ -261,12 +261,13 @@ TEST_F(SoundDevice, AClipPlaysOnToItsEndWhenTheServerGoesAway) {
     engine.play();
     ASSERT_TRUE(runUntil([&] { return engine.position() >= 0.5; }, 5000));
     server->crash();
-    // The pictures go on to the clip's end; the sound the device no longer
-    // takes holds the end back no longer than its grace.
+    // The pictures go on to the clip's end, silent from then on, and the
+    // sound that had nowhere to go does not hold the end back.
     ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000)) << "at " << engine.position();
     EXPECT_GE(engine.position(), 3.9);
-    EXPECT_LT(playing.elapsed(), 4000 + 2500 + 1500);
+    EXPECT_LT(playing.elapsed(), 4000 + 1500);
     EXPECT_EQ(finished, 1);
-    EXPECT_EQ(problems.filter("the sound device fell behind").size(), 1)
+    EXPECT_EQ(problems.filter("the sound device went away").size(), 1)
         << problems.join('\n').toStdString();
+    EXPECT_EQ(engine.model().audioRendererName, devhost::AudioOutput::kSilentRenderer);
 }
