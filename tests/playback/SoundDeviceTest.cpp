@@ -171,6 +171,25 @@ protected:
         }
         ASSERT_TRUE(server->failure.isEmpty()) << server->failure.toStdString();
     }
+
+    // Opens in `engine` a clip of `seconds` with pictures and sound.
+    void openClip(PlaybackEngine& engine, double seconds) {
+        const QString clip = folder.filePath("clip.avi");
+        std::string error;
+        ASSERT_TRUE(
+            devhost::writeMedia(clip.toStdString(),
+                                {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
+                                 devhost::MediaRecipe::Audio{}, seconds},
+                                error))
+            << error;
+        QString problem;
+        std::optional<devhost::SourceBytes> source =
+            devhost::SourceBytes::open(clip, "media file", problem);
+        ASSERT_TRUE(source && engine.open(std::move(*source), clip, problem))
+            << problem.toStdString();
+    }
+
+    QTemporaryDir folder;
 };
 
 }  // namespace
@@ -209,19 +228,8 @@ TEST_F(SoundDevice, TakesTheSoundAtItsRateAndHoldsItWhileSuspended) {
 }
 
 TEST_F(SoundDevice, AClipPlaysToItsEndThroughTheDevice) {
-    QTemporaryDir folder;
-    const QString clip = folder.filePath("clip.avi");
-    std::string error;
-    ASSERT_TRUE(devhost::writeMedia(clip.toStdString(),
-                                    {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
-                                     devhost::MediaRecipe::Audio{}, 1.0},
-                                    error))
-        << error;
     PlaybackEngine engine;
-    QString problem;
-    std::optional<devhost::SourceBytes> source =
-        devhost::SourceBytes::open(clip, "media file", problem);
-    ASSERT_TRUE(source && engine.open(std::move(*source), clip, problem)) << problem.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openClip(engine, 1.0));
     EXPECT_EQ(QString::fromStdString(engine.model().audioRendererName).left(15), "Qt Multimedia: ");
     int finished = 0;
     QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
@@ -238,19 +246,8 @@ TEST_F(SoundDevice, AClipPlaysToItsEndThroughTheDevice) {
 
 // Last in the program: nothing plays through this server after it.
 TEST_F(SoundDevice, AClipPlaysOnToItsEndWhenTheServerGoesAway) {
-    QTemporaryDir folder;
-    const QString clip = folder.filePath("clip.avi");
-    std::string error;
-    ASSERT_TRUE(devhost::writeMedia(clip.toStdString(),
-                                    {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
-                                     devhost::MediaRecipe::Audio{}, 4.0},
-                                    error))
-        << error;
     PlaybackEngine engine;
-    QString problem;
-    std::optional<devhost::SourceBytes> source =
-        devhost::SourceBytes::open(clip, "media file", problem);
-    ASSERT_TRUE(source && engine.open(std::move(*source), clip, problem)) << problem.toStdString();
+    ASSERT_NO_FATAL_FAILURE(openClip(engine, 4.0));
     int finished = 0;
     QStringList problems;
     QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
