@@ -236,31 +236,26 @@ void ControlWindow::itemFinished() {
     if (list.next() && playOnFromCurrent()) {
         return;
     }
-    playback->close();
-    session.playerModel().streams.clear();
-    showStreams();
-    showStatus("Finished " + playingName +
-               (playingProblem.isEmpty() ? QString() : ": " + playingProblem));
-    updateButtons();
-    session.publish("Playback.Stopped");
+    endPlaying(
+        "Finished " + playingName + (playingProblem.isEmpty() ? QString() : ": " + playingProblem),
+        "Playback.Stopped");
 }
 
 void ControlWindow::stop() {
-    playback->close();
-    session.playerModel().streams.clear();
-    showStreams();
-    showStatus("Stopped");
-    updateButtons();
-    session.publish("Playback.Stopped");
+    endPlaying("Stopped", "Playback.Stopped");
 }
 
 void ControlWindow::closeFile() {
+    endPlaying("Nothing open", "Playback.Closed");
+}
+
+void ControlWindow::endPlaying(const QString& statusLine, const QString& topic) {
     playback->close();
     session.playerModel().streams.clear();
     showStreams();
-    showStatus("Nothing open");
+    showStatus(statusLine);
     updateButtons();
-    session.publish("Playback.Closed");
+    session.publish(topic);
 }
 
 void ControlWindow::showPosition(double seconds) {

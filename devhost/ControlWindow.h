@@ -83,6 +83,9 @@ private:
     void itemFinished();
     // Plays the current item, or the first after it that can be played.
     bool playOnFromCurrent();
+    // Nothing plays any more: the pipeline let go, no streams, the status
+    // line, then `topic` published.
+    void endPlaying(const QString& statusLine, const QString& topic);
     void showPosition(double seconds);
     void showProblem(const QString& text);
     void updateButtons();

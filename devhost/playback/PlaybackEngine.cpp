@@ -81,34 +81,33 @@ void PlaybackEngine::seek(double seconds) {
     if (!decoder) {
         return;
     }
-    stopDecoding();
-    queue.clear();
-    sound.clear();
-    soundDropSaid = false;
-    audio->reset();
-    clock.reset();
-    atEnd = false;
-    picturesEndedAt.reset();
+    discardInFlight();
     shown = seconds;
     startDecoding(seconds < 0.0 ? 0.0 : seconds);
     ticker.start();
 }
 
 void PlaybackEngine::close() {
+    discardInFlight();
+    decoder.reset();
+    ticker.stop();
+    playing = false;
+    shown = 0.0;
+    skippedSoFar = 0;
+    emit pictureChanged(QImage());
+}
+
+// What a seek and a close both let go: the decoding thread, what it made
+// that is not shown or heard yet, and where the clock and the end stood.
+void PlaybackEngine::discardInFlight() {
     stopDecoding();
     queue.clear();
     sound.clear();
     soundDropSaid = false;
     audio->reset();
-    picturesEndedAt.reset();
-    decoder.reset();
     clock.reset();
-    ticker.stop();
-    playing = false;
     atEnd = false;
-    shown = 0.0;
-    skippedSoFar = 0;
-    emit pictureChanged(QImage());
+    picturesEndedAt.reset();
 }
 
 void PlaybackEngine::startDecoding(double from) {

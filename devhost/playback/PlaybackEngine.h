@@ -80,6 +80,7 @@ signals:
     void finished();
 
 private:
+    void discardInFlight();
     void startDecoding(double from);
     void stopDecoding();
     void decode(double from);
