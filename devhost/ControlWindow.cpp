@@ -73,6 +73,9 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     }
     layout->addLayout(buttons);
     status = new QLabel("Nothing open", this);
+    // It shows file names and what the player says of them: text, never
+    // markup.
+    status->setTextFormat(Qt::PlainText);
     status->setMinimumWidth(260);
     status->setWordWrap(true);
     layout->addWidget(status);

@@ -40,6 +40,10 @@ WindowLayout buildWindowLayout(QWidget& window, Translate translate) {
         value = new QLabel(&window);
         value->setFrameStyle(QFrame::Box | QFrame::Plain);
         value->setLineWidth(1);
+        // The player's names are text: a label left to guess would take a
+        // name that looks like markup as rich text, and an image in it would
+        // be read from whatever file or device it names.
+        value->setTextFormat(Qt::PlainText);
     }
     for (int row = 0; row < kRowCount; ++row) {
         grid->addWidget(built.valueLabels[row], row, 1);

@@ -142,7 +142,11 @@ private:
         }
         row = rows++;
         grid->addWidget(new QLabel(caption, this), row, 0);
-        grid->addWidget(new QLabel(value, this), row, 1);
+        // The player's names are text: a label left to guess would read one
+        // that looks like markup as rich text, images from files included.
+        auto* shown = new QLabel(value, this);
+        shown->setTextFormat(Qt::PlainText);
+        grid->addWidget(shown, row, 1);
     }
 
     QGridLayout* grid = nullptr;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
@@ -21,6 +22,7 @@
 #include "devhost/playback/PlaybackEngine.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/RunUntil.h"
+#include "tests/support/WatchedFifo.h"
 
 namespace {
 
@@ -81,6 +83,33 @@ TEST(ControlWindow, ListsEveryStreamWithWhetherThePluginSeesIt) {
     EXPECT_EQ(list.topLevelItemCount(), expected.size());
     controls.closeFile();
     EXPECT_EQ(list.topLevelItemCount(), 0);
+}
+
+// The status line names the file playing: a name that looks like markup is
+// shown as it is, and the image it names is not loaded.
+TEST(ControlWindow, FileNamesThatLookLikeMarkupAreShownAsText) {
+    QTemporaryDir directory;
+    testsupport::WatchedFifo fifo(directory.filePath("picture").toStdString());
+    ASSERT_TRUE(fifo.exists());
+    QFile scenario(directory.filePath("<img src=picture>.json"));
+    ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
+    scenario.write(
+        R"({"player": {"streams": [{"kind": "video", "decoder": "<img src=picture>"}]}})");
+    scenario.close();
+    // An image's relative name is looked up from the current folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(directory.path());
+    {
+        devhost::HostSession session("no library");
+        devhost::ControlWindow controls(session);
+        controls.show();
+        ASSERT_TRUE(controls.play(scenario.fileName()));
+        controls.grab();
+        EXPECT_EQ(controls.statusText(), "Playing <img src=picture>.json");
+        EXPECT_EQ(rowOf(*controls.streamList(), 0).value(4), "<img src=picture>");
+    }
+    QDir::setCurrent(before);
+    EXPECT_FALSE(fifo.wasOpened()) << "the file name was read as markup and its image loaded";
 }
 
 #ifdef FILEINFO_WITH_FFMPEG

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "tests/support/RecordedPluginTest.h"
 #include "tests/support/RecordingPlayer.h"
 #include "tests/support/RefreshScenarios.h"
+#include "tests/support/WatchedFifo.h"
 
 using devhost::PlayerModel;
 using devhost::PlayerStream;
@@ -56,6 +58,31 @@ TEST_F(RecordedRefresh, OneRunCallsThePlayerInItsOrder) {
     EXPECT_EQ(player->calls, expected);
     EXPECT_EQ(rows(), kFullRows);
     EXPECT_TRUE(window->isVisible());
+}
+
+// The player's names are text. Read as markup, an image would be loaded from
+// the file it names (a FIFO blocks the reader, /dev/zero never ends), a link
+// would become a link and a table a table.
+TEST_F(RecordedRefresh, NamesThatLookLikeMarkupAreShownAsText) {
+    QTemporaryDir directory;
+    const QString fifoPath = directory.filePath("picture");
+    testsupport::WatchedFifo fifo(fifoPath.toStdString());
+    ASSERT_TRUE(fifo.exists());
+    const std::string image = "<img src=\"" + fifoPath.toStdString() + "\">";
+    const std::string link = "<a href=\"https://example.org/\">a link</a>";
+    const std::string table = "<table><tr><td>a</td><td>cell</td></tr></table>";
+    player->model.videoRendererName = image;
+    player->model.audioRendererName = link;
+    player->model.streams = {video(7, "XVID", table.c_str()), audio(9, 85, "<b>bold</b>")};
+
+    Vantrel::PubSubHub::publish("Playback.Playing.New");
+    window->adjustSize();
+    window->grab();
+
+    EXPECT_EQ(rows(), QStringList({QString::fromStdString(image), QString::fromStdString(table),
+                                   "XviD Mpeg-4 Video", QString::fromStdString(link), "<b>bold</b>",
+                                   "MPEG-1 Layer-3 Audio (mp3) (Tag 85)"}));
+    EXPECT_FALSE(fifo.wasOpened()) << "a name was read as markup and its image loaded";
 }
 
 TEST_F(RecordedRefresh, RowsAreEmptiedAfterPlaybackServicesAndBeforeTheQuestions) {
