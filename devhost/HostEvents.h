@@ -31,6 +31,10 @@ struct HostEvent {
     // A call into a plug-in object after its last release (one the host
     // keeps as a tombstone, so that such a call is reported, not a crash).
     bool afterLastRelease = false;
+    // For a player call the plug-in makes while a message is delivered to
+    // it: the plug-in object's own count at that moment (-1 otherwise), so
+    // that what a run holds shows beside what it calls.
+    int callerCount = -1;
 };
 
 // Where the host's parts report the calls they see. Listeners (the trace,
@@ -42,6 +46,11 @@ public:
     using Listener = std::function<void(const HostEvent&)>;
 
     void listen(Listener listener) { listeners.push_back(std::move(listener)); }
+
+    // How the reports of player calls learn the count of the plug-in object
+    // being delivered a message: -1 when none is.
+    void readCallerCountWith(std::function<int()> reader) { callerCountReader = std::move(reader); }
+    int callerCount() const { return callerCountReader ? callerCountReader() : -1; }
     bool active() const { return !listeners.empty(); }
     void report(const HostEvent& event) const {
         for (const Listener& listener : listeners) {
@@ -51,6 +60,7 @@ public:
 
 private:
     std::vector<Listener> listeners;
+    std::function<int()> callerCountReader;
 };
 
 }  // namespace devhost

@@ -70,7 +70,18 @@ bool release(Quarn::Plugin* object, HostEvents* events, std::string& fault) {
 
 HostSession::HostSession(std::string libraryPath)
     : library(std::make_unique<PluginLibrary>(std::move(libraryPath))),
-      model(std::make_shared<PlayerModel>()) {}
+      model(std::make_shared<PlayerModel>()) {
+    pluginContext.events().readCallerCountWith([this]() -> int {
+        if (deliveries == 0 || madePlugin == nullptr || !pluginContext.isLive(madePlugin)) {
+            return -1;
+        }
+        try {
+            return madePlugin->getRefCount();
+        } catch (...) {
+            return -1;
+        }
+    });
+}
 
 HostSession::~HostSession() {
     stop();

@@ -130,7 +130,9 @@ private:
     Quarn::Plugin* pluginObject = nullptr;
     // Until stop() let it go; its identity stays.
     const void* pluginAddress = nullptr;
-    const void* madePlugin = nullptr;
+    // The last object made, gone or not: read only while the context has it
+    // on its live list.
+    Quarn::Plugin* madePlugin = nullptr;
     int playerCountAtPluginEnd = -1;
     QPointer<QWidget> pluginWindow;
     std::string error;

@@ -133,7 +133,11 @@ void TraceLog::trace(const HostEvent& event) {
         line += " AFTER ITS LAST RELEASE";
     }
     if (event.count >= 0) {
-        line += " (" + nameOf(event.object) + " count " + std::to_string(event.count) + ")";
+        line += " (" + nameOf(event.object) + " count " + std::to_string(event.count);
+        if (event.callerCount >= 0) {
+            line += ", plug-in count " + std::to_string(event.callerCount);
+        }
+        line += ")";
     }
     write(line);
 }

@@ -15,7 +15,8 @@ class HostSession;
 // The trace: every call between the plug-in and the host, one line each as
 // it is reported, saying who called whom, with the arguments, the answer and
 // the count of the object concerned after it:
-//   plug-in -> player: getVideoRendererName = "Devhost Video Output" (player count 3)
+//   plug-in -> player: getVideoRendererName = "Devhost Video Output" (player count 3, plug-in count
+//   2)
 // The hub's subscriptions are traced too, from the hub itself.
 class TraceLog {
 public:

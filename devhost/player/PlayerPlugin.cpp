@@ -29,7 +29,8 @@ PlayerPlugin::PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const 
       reported(*this) {}
 
 void PlayerPlugin::reportCall(std::string call) const {
-    events->report({HostEvent::PlayerCall, this, std::move(call), refCount, tombstone});
+    events->report(
+        {HostEvent::PlayerCall, this, std::move(call), refCount, tombstone, events->callerCount()});
 }
 
 std::int32_t PlayerPlugin::retain() {
