@@ -37,13 +37,19 @@ public:
     // Offers the menu interface alone; never retains.
     std::int32_t queryInterface(const Quarn::String& id, void** out) override;
 
+    // As the base's, except while a refresh runs: the run is still using the
+    // object, so the release that reaches zero then leaves it at 0 and the
+    // context's notifications and the destruction follow at the run's end.
+    std::int32_t release() override;
+
     // The information window: this object itself.
     QWidget* getWidget() override;
 
 public slots:
     // Brings the window up to date and shows and raises it.
     void showFileInfo();
-    // Gives back the player connection and the window's own reference.
+    // Gives back the player connection and the window's own reference; when
+    // reached from inside a refresh, once that run has ended.
     void releaseLater();
 
 protected:
@@ -62,6 +68,10 @@ private:
     // being played and writes the six rows. Throws only the free store's
     // out-of-memory exception, with every temporary of the run released.
     void refreshRows();
+    // Carries out, once a run has ended, what was held off while it ran: the
+    // window's give-back, then the destruction. The object may be gone
+    // afterwards.
+    void finishRun();
     void clearRows();
     void setRow(Row row, const std::string& text);
 
@@ -76,9 +86,11 @@ private:
     // publishing while it answers) queues one more run instead of nesting.
     bool refreshing;
     bool refreshQueued;
-    // The window was closed while a refresh ran: that run does not show it
-    // again.
-    bool closedDuringRefresh;
+    // Held off until the run in progress ends: the window's give-back
+    // (releaseLater() reached from inside the run), and the destruction
+    // (the last reference given back inside the run).
+    bool releaseAfterRun;
+    bool destroyAfterRun;
 };
 
 }  // namespace Vantrel

@@ -26,6 +26,11 @@ std::int32_t Plugin::release() {
     if (--refCount != 0) {
         return refCount;
     }
+    destroyBetweenNotifications();
+    return 0;
+}
+
+void Plugin::destroyBetweenNotifications() {
     // Read everything needed afterwards while the object still exists: the
     // address stays only as an identity for the context.
     PluginContext* const owner = context;
@@ -39,7 +44,6 @@ std::int32_t Plugin::release() {
     if (owner != nullptr) {
         owner->pluginDeleted(self);
     }
-    return 0;
 }
 
 std::int32_t Plugin::getRefCount() {

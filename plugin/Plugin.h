@@ -41,6 +41,11 @@ public:
     void setPluginInfo(PluginInfo* info) { pluginInfo = info; }
 
 protected:
+    // What the release that reaches zero does once the count is 0: tells the
+    // context the object is about to go, destroys it, and tells the context
+    // it is gone. Nothing may touch the object afterwards.
+    void destroyBetweenNotifications();
+
     std::int32_t refCount;
     PluginContext* context;
     PluginInfo* pluginInfo;

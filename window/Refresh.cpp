@@ -6,9 +6,11 @@
 // A run calls out of the plug-in many times (the player, the host's string
 // tools, the toolkit), and each call may re-enter it: publish a message,
 // close the window, run the event loop so that the closed window gives its
-// handles back, or give back the creator's reference. A run therefore keeps
-// a reference on the object and on each serving plug-in, and works through
-// local copies of what the handles held.
+// handles back, or give back the creator's reference. It takes no reference
+// of its own for that, so that a host sees only the calls of the refresh
+// itself: what would give back the handles or destroy the object while a run
+// is in progress waits for the run's end instead (FileInfoPlugin.cpp), and
+// the run works straight through the handles.
 
 #include <charconv>
 #include <cstring>
@@ -17,7 +19,6 @@
 #include <QTimer>
 
 #include "framework/InterfaceHandle.h"
-#include "framework/PluginReference.h"
 #include "framework/StreamList.h"
 #include "framework/StreamTypeFilter.h"
 #include "framework/String.h"
@@ -57,21 +58,17 @@ void FileInfoPlugin::refreshRows() {
         clearRows();
         return;
     }
-    // Declared first, so given back last: every string and list below may
-    // carry an allocator of the serving plug-in's.
-    const Quarn::PluginReference services(playbackServices->plugin);
-    const Quarn::PluginReference advanced(advancedPlayback->plugin);
-    auto* const servicesInterface = static_cast<PlaybackServices*>(playbackServices->iface);
-
-    servicesInterface->getValue64();
+    static_cast<PlaybackServices*>(playbackServices->iface)->getValue64();
     clearRows();
 
     void* basicInterface = nullptr;
-    if (advanced.get()->queryInterface(InterfaceIds::BasicPlayback, &basicInterface) != 0 ||
-        basicInterface == nullptr) {
+    const std::int32_t status =
+        advancedPlayback->plugin->queryInterface(InterfaceIds::BasicPlayback, &basicInterface);
+    if (status != 0 || basicInterface == nullptr) {
         return;
     }
-    // Borrowed for the run, which holds a reference on its plug-in.
+    // Borrowed for the run: the handle, which stays until the run ends,
+    // holds a reference on its plug-in.
     BasicPlayback& playback = *static_cast<BasicPlayback*>(basicInterface);
     const MediaNameTable& names = *MediaNameTable::instance();
 
@@ -142,7 +139,8 @@ void FileInfoPlugin::refreshRows() {
 void FileInfoPlugin::showFileInfo() {
     // Invoked by the host's hub: nothing may escape into it.
     if (refCount <= 0) {
-        // The object is being destroyed: the context, told so, published.
+        // The object is going: the context, told so, published, or its last
+        // reference went inside a run and it goes when that run ends.
         return;
     }
     if (refreshing) {
@@ -160,24 +158,20 @@ void FileInfoPlugin::showFileInfo() {
         }
         return;
     }
-    // The run's own reference: a call out of it may give back every other.
-    retain();
     refreshQueued = false;
     refreshing = true;
-    closedDuringRefresh = false;
     // A run that runs out of memory part-way keeps the rows it wrote and does
-    // not show the window; its temporaries are already released.
+    // not show the window; its temporaries are already released. Every other
+    // run ends by showing and raising the window, also one during which the
+    // window was closed: the close's give-back follows the run.
     try {
         refreshRows();
-        if (!closedDuringRefresh) {
-            show();
-            raise();
-        }
+        show();
+        raise();
     } catch (...) {
     }
     refreshing = false;
-    // When this was the last reference the object is gone after the call.
-    release();
+    finishRun();
 }
 
 }  // namespace Vantrel

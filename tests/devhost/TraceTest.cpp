@@ -20,6 +20,10 @@ const char* const kPlaybackServices = "com.zorv.vantrel.pluginInterface.Playback
 const char* const kAdvancedPlayback = "com.zorv.playback.interface.AdvancedPlayback";
 const char* const kBasicPlayback = "com.zorv.playback.interface.BasicPlayback";
 const char* const kMenu = "com.zorv.vantrel.pluginInterface.Menu";
+// The counts inside a delivery: the player's three references (the host's
+// and one for each handle) and the plug-in object's two (the creator's and
+// the window's).
+const QString kSteady = " (player count 3, plug-in count 2)";
 
 // The built-in sample's whole run, as the host sees it.
 QStringList sampleTrace() {
@@ -45,23 +49,21 @@ QStringList sampleTrace() {
         QString("host -> context: createPlugin(%1) = 0 (plug-in count 2)").arg(kMenu),
         QString("host -> plug-in: queryInterface(%1) = 0 (plug-in count 2)").arg(kMenu),
         "host -> plug-in: getWidget = the window \"Video Information\" (plug-in count 2)",
-        // One refresh, holding a reference on the player for each handle.
+        // One refresh: the calls the refresh makes and nothing else. The
+        // player stays at the host's reference and the two handles', the
+        // plug-in object at the creator's and the window's.
         "host -> hub: publish(Playback.Playing.New) to 1 subscriber(s)",
         "hub -> plug-in: deliver Playback.Playing.New to Vantrel::FileInfoPlugin::showFileInfo()",
-        "plug-in -> player: retain = 4 (player count 4)",
-        "plug-in -> player: retain = 5 (player count 5)",
-        "plug-in -> player: getValue64 = 1 (player count 5)",
-        QString("plug-in -> player: queryInterface(%1) = 0 (player count 5)").arg(kBasicPlayback),
-        "plug-in -> player: getVideoRendererName = \"Devhost Video Output\" (player count 5)",
-        "plug-in -> player: getStreams = [0] (player count 5)",
-        "plug-in -> player: getVideoFourCC(0) = \"XVID\" (player count 5)",
-        "plug-in -> player: getVideoDecoderName(0) = \"MPEG-4 part 2\" (player count 5)",
-        "plug-in -> player: getAudioRendererName = \"Devhost Audio Output\" (player count 5)",
-        "plug-in -> player: getStreams = [1] (player count 5)",
-        "plug-in -> player: getAudioFormatTag(1) = 85 (player count 5)",
-        "plug-in -> player: getAudioDecoderName(1) = \"MP3 (MPEG audio layer 3)\" (player count 5)",
-        "plug-in -> player: release = 4 (player count 4)",
-        "plug-in -> player: release = 3 (player count 3)",
+        "plug-in -> player: getValue64 = 1" + kSteady,
+        QString("plug-in -> player: queryInterface(%1) = 0").arg(kBasicPlayback) + kSteady,
+        "plug-in -> player: getVideoRendererName = \"Devhost Video Output\"" + kSteady,
+        "plug-in -> player: getStreams = [0]" + kSteady,
+        "plug-in -> player: getVideoFourCC(0) = \"XVID\"" + kSteady,
+        "plug-in -> player: getVideoDecoderName(0) = \"MPEG-4 part 2\"" + kSteady,
+        "plug-in -> player: getAudioRendererName = \"Devhost Audio Output\"" + kSteady,
+        "plug-in -> player: getStreams = [1]" + kSteady,
+        "plug-in -> player: getAudioFormatTag(1) = 85" + kSteady,
+        "plug-in -> player: getAudioDecoderName(1) = \"MP3 (MPEG audio layer 3)\"" + kSteady,
         // Closed, the window gives its handles back, and the object goes.
         "plug-in -> player: release = 2 (player count 2)",
         "plug-in -> player: release = 1 (player count 1)",
@@ -133,7 +135,7 @@ TEST(DevhostTrace, TakesTheFollowingArgumentAsTheSource) {
     EXPECT_TRUE(run.output.startsWith("Video Render: line\nbreak\n")) << run.output.toStdString();
     const QStringList traced = linesOf(run.errors);
     const QString renderer =
-        "plug-in -> player: getVideoRendererName = \"line\\u000abreak\" (player count 5)";
+        "plug-in -> player: getVideoRendererName = \"line\\u000abreak\"" + kSteady;
     EXPECT_EQ(traced.count(renderer), 2) << run.errors.toStdString();
     const int playing =
         traced.indexOf("host -> hub: publish(Playback.Playing.New) to 1 subscriber(s)");

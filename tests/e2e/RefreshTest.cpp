@@ -60,6 +60,25 @@ TEST_F(RecordedRefresh, OneRunCallsThePlayerInItsOrder) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// A host reading the counts from inside any player call of a run finds them
+// at their steady values: the plug-in object at the creator's and the
+// window's references, the player at the host's and the two handles'. The
+// run takes no reference of its own.
+TEST_F(RecordedRefresh, OneRunLeavesEveryCountAtItsSteadyValue) {
+    std::vector<std::string> off;
+    player->onCall = [&](const std::string& call) {
+        if (plugin->getRefCount() != 2 || player->getRefCount() != 3) {
+            off.push_back(call + ": plug-in " + std::to_string(plugin->getRefCount()) +
+                          ", player " + std::to_string(player->getRefCount()));
+        }
+    };
+    Vantrel::PubSubHub::publish("Playback.Playing.New");
+    EXPECT_EQ(player->calls.size(), 10u);
+    EXPECT_EQ(off, std::vector<std::string>{});
+    EXPECT_EQ(plugin->getRefCount(), 2);
+    EXPECT_EQ(player->getRefCount(), 3);
+}
+
 // The player's names are text. Read as markup, an image would be loaded from
 // the file it names (a FIFO blocks the reader, /dev/zero never ends), a link
 // would become a link and a table a table.

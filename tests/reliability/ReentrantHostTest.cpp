@@ -3,10 +3,13 @@
 // exactly once (checked by the fixture) and the window as a user would
 // expect it.
 
+#include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -119,6 +122,53 @@ TEST_F(ReentrantHostTest, ReleaseLaterReenteredFromTheGiveBackGivesNothingTwice)
     EXPECT_FALSE(pluginAlive());
 }
 
+namespace {
+
+// Runs `act` whenever the watched object is about to be shown.
+class OnShow : public QObject {
+public:
+    explicit OnShow(std::function<void()> act) : act(std::move(act)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && act) {
+            act();
+        }
+        return false;
+    }
+    std::function<void()> act;
+};
+
+}  // namespace
+
+// The creator gives back the last reference while a run shows the window
+// (the window's own went with an earlier close). The object cannot go under
+// the run's feet: the release answers 0, the object takes no new reference,
+// and the context hears of its going, once, when the run has ended.
+TEST_F(ReentrantHostTest, TheLastReleaseDuringARunDestroysTheObjectAtItsEnd) {
+    publish("Playback.Playing.New");
+    closeAndRunEventLoop();
+    ASSERT_EQ(plugin->getRefCount(), 1) << "only the creator's reference is left";
+    bool released = false;
+    OnShow onShow([&] {
+        if (released) {
+            return;
+        }
+        released = true;
+        const void* address = pluginAddress();
+        holdsCreator = false;
+        EXPECT_EQ(plugin->release(), 0);
+        EXPECT_FALSE(context.wasDeleted(address)) << "destroyed inside the run";
+        EXPECT_EQ(context.notificationsOf(address, Notification::AboutToBeDeleted), 0);
+        EXPECT_EQ(plugin->getRefCount(), 0);
+        EXPECT_EQ(plugin->retain(), 0) << "a dying object takes no new reference";
+        publish("Playback.Stopped");
+    });
+    window->installEventFilter(&onShow);
+
+    publish("Playback.Stopped");
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(pluginAlive()) << "the run's end destroyed it";
+}
+
 // The plug-in object's own going: the context publishes and reaches for the
 // dying object while it is told, before and after.
 TEST_F(ReentrantHostTest, TheContextReachingTheDyingPluginDestroysItOnce) {
@@ -224,11 +274,22 @@ std::string insideName(Inside inside) {
 
 }  // namespace
 
-TEST_P(InsideAPlayerCall, TheRunFinishesAndTheWindowEndsAsTheUserLeftIt) {
+// Whatever the host does inside a player call, the run goes on with live
+// players and ends by showing the window. What would give back the handles
+// or the object meanwhile (the close's give-back, the last release) waits
+// for the run's end.
+TEST_P(InsideAPlayerCall, TheRunFinishesAndWhatItHeldOffFollows) {
     const std::string call = std::get<0>(GetParam());
     const Inside inside = std::get<1>(GetParam());
     bool done = false;
+    int playerCalls = 0;
+    // How many player calls the run had made when each player went.
+    int servicesWentAfter = -1;
+    int advancedWentAfter = -1;
+    services->onDestroyed = [&] { servicesWentAfter = playerCalls; };
+    advanced->onDestroyed = [&] { advancedWentAfter = playerCalls; };
     auto act = [&](const std::string& made) {
+        ++playerCalls;
         if (done || made.compare(0, call.size() + 1, call + "(") != 0) {
             return;
         }
@@ -242,6 +303,9 @@ TEST_P(InsideAPlayerCall, TheRunFinishesAndTheWindowEndsAsTheUserLeftIt) {
                 break;
             case Inside::CloseAndRunEventLoop:
                 closeAndRunEventLoop();
+                EXPECT_EQ(services->getRefCount(), 2) << "the handles wait for the run's end";
+                EXPECT_EQ(advanced->getRefCount(), 2);
+                EXPECT_EQ(plugin->getRefCount(), 2);
                 break;
             case Inside::ReleaseCreator:
                 releaseCreator();
@@ -250,6 +314,9 @@ TEST_P(InsideAPlayerCall, TheRunFinishesAndTheWindowEndsAsTheUserLeftIt) {
                 releasePlayers();
                 releaseCreator();
                 closeAndRunEventLoop();
+                EXPECT_TRUE(pluginAlive());
+                EXPECT_FALSE(context.wasDeleted(services)) << "the run still uses it";
+                EXPECT_FALSE(context.wasDeleted(advanced)) << "the run still uses it";
                 break;
         }
     };
@@ -258,18 +325,27 @@ TEST_P(InsideAPlayerCall, TheRunFinishesAndTheWindowEndsAsTheUserLeftIt) {
 
     publish("Playback.Playing.New");
     ASSERT_TRUE(done) << call << " was never called";
+    const int runCalls = playerCalls;
+    EXPECT_EQ(runCalls, 10) << "the run made every call";
 
     if (inside == Inside::CloseAndLetGoOfAll) {
-        // The run held the last references; all went when it ended.
+        // The give-back followed the run, and with it everything went.
         EXPECT_FALSE(pluginAlive());
         EXPECT_TRUE(context.wasDeleted(services));
         EXPECT_TRUE(context.wasDeleted(advanced));
+        EXPECT_EQ(servicesWentAfter, runCalls) << "a player went while the run still used it";
+        EXPECT_EQ(advancedWentAfter, runCalls) << "a player went while the run still used it";
         return;
     }
-    // Every other run finished with every answer.
+    // Every other run finished with every answer, and showed the window:
+    // also one during which the user closed it.
     EXPECT_EQ(rows(), kFullRows);
-    const bool closed = inside == Inside::Close || inside == Inside::CloseAndRunEventLoop;
-    EXPECT_EQ(window->isVisible(), !closed) << "a close during the run keeps the window closed";
+    EXPECT_TRUE(window->isVisible()) << "every run ends by showing the window";
+    if (inside == Inside::CloseAndRunEventLoop) {
+        EXPECT_EQ(services->getRefCount(), 1) << "the give-back followed the run";
+        EXPECT_EQ(advanced->getRefCount(), 1);
+        EXPECT_EQ(plugin->getRefCount(), 1);
+    }
 
     runEventLoopOnce();
     switch (inside) {
@@ -282,7 +358,7 @@ TEST_P(InsideAPlayerCall, TheRunFinishesAndTheWindowEndsAsTheUserLeftIt) {
             EXPECT_EQ(services->getRefCount(), 1) << "the handles went back";
             EXPECT_EQ(advanced->getRefCount(), 1);
             EXPECT_EQ(plugin->getRefCount(), 1);
-            EXPECT_FALSE(window->isVisible());
+            EXPECT_TRUE(window->isVisible()) << "the give-back hides nothing";
             break;
         case Inside::ReleaseCreator:
             EXPECT_EQ(plugin->getRefCount(), 1) << "the window's own reference is left";
