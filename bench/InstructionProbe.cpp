@@ -21,9 +21,9 @@
 
 #include "bench/PluginPopulation.h"
 #include "bench/RefreshFloor.h"
-#include "devhost/HostSession.h"
-#include "devhost/PluginLibrary.h"
-#include "devhost/WindowRows.h"
+#include "devhost/loader/PluginLibrary.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
 #include "framework/PluginFilters.h"
 #include "host/InterfaceNames.h"
 #include "host/MenuInterface.h"

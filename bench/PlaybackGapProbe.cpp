@@ -27,9 +27,9 @@
 #include <valgrind/callgrind.h>
 #endif
 
-#include "devhost/ControlWindow.h"
-#include "devhost/HostSession.h"
+#include "devhost/app/ControlWindow.h"
 #include "devhost/playback/PlaybackEngine.h"
+#include "devhost/session/HostSession.h"
 
 namespace {
 

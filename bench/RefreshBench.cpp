@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/RefreshFloor.h"
-#include "devhost/HostSession.h"
-#include "devhost/WindowRows.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
 
 namespace {
 

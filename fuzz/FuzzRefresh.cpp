@@ -12,9 +12,9 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "devhost/WindowRows.h"
 #include "devhost/context/DevPluginContext.h"
 #include "devhost/player/PlayerPlugin.h"
+#include "devhost/session/WindowRows.h"
 #include "host/InterfaceNames.h"
 #include "host/PubSubHub.h"
 #include "media/MediaNameTable.h"

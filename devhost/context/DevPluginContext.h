@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/HostEvents.h"
+#include "devhost/support/HostEvents.h"
 #include "host/PluginContext.h"
 
 namespace devhost {

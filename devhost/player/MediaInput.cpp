@@ -15,8 +15,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "devhost/StopSignals.h"
 #include "devhost/player/SourceBytes.h"
+#include "devhost/support/StopSignals.h"
 
 namespace devhost {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "devhost/HostEvents.h"
 #include "devhost/player/PlayerModel.h"
 #include "devhost/player/ReportedPlayback.h"
+#include "devhost/support/HostEvents.h"
 #include "host/PlaybackInterfaces.h"
 #include "plugin/Plugin.h"
 

@@ -11,9 +11,9 @@
 #include <QJsonValue>
 #include <QSet>
 
-#include "devhost/OneLine.h"
-#include "devhost/RowIds.h"
 #include "devhost/player/SourceFile.h"
+#include "devhost/support/OneLine.h"
+#include "devhost/support/RowIds.h"
 
 namespace devhost {
 

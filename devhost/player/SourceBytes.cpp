@@ -11,7 +11,7 @@
 
 #include <QFile>
 
-#include "devhost/OneLine.h"
+#include "devhost/support/OneLine.h"
 
 namespace devhost {
 

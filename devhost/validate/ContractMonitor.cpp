@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "devhost/HostSession.h"
-#include "devhost/PluginGuard.h"
+#include "devhost/loader/PluginGuard.h"
+#include "devhost/session/HostSession.h"
 
 namespace devhost {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "devhost/HostEvents.h"
+#include "devhost/support/HostEvents.h"
 
 namespace devhost {
 

@@ -4,12 +4,12 @@
 
 #include <QWidget>
 
-#include "devhost/HostSession.h"
-#include "devhost/OneLine.h"
-#include "devhost/PluginGuard.h"
-#include "devhost/RowIds.h"
-#include "devhost/StopSignals.h"
-#include "devhost/WindowRows.h"
+#include "devhost/loader/PluginGuard.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
+#include "devhost/support/OneLine.h"
+#include "devhost/support/RowIds.h"
+#include "devhost/support/StopSignals.h"
 #include "devhost/validate/ContractMonitor.h"
 
 namespace devhost {

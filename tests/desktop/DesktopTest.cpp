@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/ControlWindow.h"
-#include "devhost/HostSession.h"
-#include "devhost/WindowRows.h"
+#include "devhost/app/ControlWindow.h"
 #include "devhost/playback/PlaybackEngine.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/desktop/WindowWaits.h"
 

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/ControlWindow.h"
-#include "devhost/HostSession.h"
-#include "devhost/TraceLog.h"
-#include "devhost/WindowRows.h"
+#include "devhost/app/ControlWindow.h"
 #include "devhost/playback/AudioOutput.h"
 #include "devhost/playback/PlaybackEngine.h"
 #include "devhost/playback/VideoView.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/TraceLog.h"
+#include "devhost/session/WindowRows.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/desktop/WindowWaits.h"
 

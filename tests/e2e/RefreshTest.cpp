@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/HostSession.h"
-#include "devhost/WindowRows.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
 #include "host/PubSubHub.h"
 #include "tests/support/AllocationTracker.h"
 #include "tests/support/LoadedPlugin.h"

@@ -12,8 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "devhost/HostSession.h"
-#include "devhost/WindowRows.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/session/WindowRows.h"
 #include "framework/InterfaceHandle.h"
 #include "framework/ListEditing.h"
 #include "framework/PluginFilters.h"

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/WindowRows.h"
+#include "devhost/session/WindowRows.h"
 #include "host/PubSubHub.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/RecordedPluginTest.h"

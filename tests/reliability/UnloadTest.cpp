@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/PluginLibrary.h"
 #include "devhost/context/DevPluginContext.h"
+#include "devhost/loader/PluginLibrary.h"
 #include "host/InterfaceNames.h"
 #include "host/MenuInterface.h"
 #include "host/PubSubHub.h"

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "devhost/PluginLibrary.h"
 #include "devhost/context/DevPluginContext.h"
+#include "devhost/loader/PluginLibrary.h"
 #include "host/InterfaceNames.h"
 #include "host/MenuInterface.h"
 #include "plugin/Plugin.h"

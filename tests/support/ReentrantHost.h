@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/WindowRows.h"
 #include "devhost/context/DevPluginContext.h"
+#include "devhost/session/WindowRows.h"
 #include "tests/support/LoadedPlugin.h"
 #include "tests/support/RecordingPlayer.h"
 #include "tests/support/RefreshScenarios.h"

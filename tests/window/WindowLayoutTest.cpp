@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devhost/WindowRows.h"
 #include "devhost/context/DevPluginContext.h"
+#include "devhost/session/WindowRows.h"
 #include "plugin/FileInfoPlugin.h"
 
 using devhost::WindowRows;

@@ -1,0 +1,67 @@
+#include "devhost/app/OutputMode.h"
+
+#include <cerrno>
+#include <optional>
+
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include "devhost/app/CommandLine.h"
+#include "devhost/app/RowsOutput.h"
+#include "devhost/app/RunSetup.h"
+#include "devhost/app/Screenshot.h"
+#include "devhost/loader/PluginGuard.h"
+#include "devhost/session/HostSession.h"
+#include "devhost/support/ExitStatus.h"
+#include "devhost/support/OneLine.h"
+#include "devhost/support/OutputFile.h"
+
+namespace devhost {
+
+namespace {
+
+// Writes the outputs from the plug-in's window.
+int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerModel& player) {
+    // Drawn first: the plug-in paints it, and a fault there writes nothing.
+    QImage picture;
+    if (!commandLine.screenshot.isEmpty()) {
+        picture = window->grab().toImage();
+        if (!firstPluginFault().empty()) {
+            return kPluginFailed;
+        }
+    }
+    if ((commandLine.print || commandLine.json) &&
+        !writeStdout(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
+        return reportError(
+            kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
+    }
+    if (!commandLine.screenshot.isEmpty()) {
+        QString problem;
+        if (!writeScreenshot(picture, commandLine.screenshot, problem)) {
+            return reportError(kBadInput, cannotWriteScreenshot(commandLine.screenshot, problem));
+        }
+    }
+    return kDone;
+}
+
+}  // namespace
+
+int runOutputMode(const CommandLine& commandLine) {
+    RunSetup setup(commandLine);
+    std::optional<Scenario> scenario;
+    if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
+        return *ended;
+    }
+    HostSession session(QFile::encodeName(commandLine.library).toStdString());
+    setup.attach(session);
+    session.playerModel() = scenario->player;
+    if (!session.start() || !session.playMessages(scenario->messages)) {
+        return setup.withTrace(endSession(session, kDone, session.errorString()));
+    }
+    return setup.withTrace(
+        endSession(session, writeOutputs(commandLine, session.window(), session.playerModel())));
+}
+
+}  // namespace devhost

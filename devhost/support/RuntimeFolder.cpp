@@ -1,0 +1,34 @@
+#include "devhost/support/RuntimeFolder.h"
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QFile>
+
+#include "devhost/support/StopSignals.h"
+
+namespace devhost {
+
+RuntimeFolder::RuntimeFolder() {
+    const char* given = std::getenv("XDG_RUNTIME_DIR");
+    if (given != nullptr && given[0] != '\0') {
+        return;
+    }
+    // mkdtemp makes it readable by its owner only, as the toolkit wants.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/devhost-runtime-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    made = QFile::decodeName(pattern);
+    removeOnForcedStop(pattern.toStdString());
+    ::setenv("XDG_RUNTIME_DIR", pattern.constData(), 1);
+}
+
+RuntimeFolder::~RuntimeFolder() {
+    if (!made.isEmpty()) {
+        QDir(made).removeRecursively();
+        forgetOnForcedStop(QFile::encodeName(made).toStdString());
+    }
+}
+
+}  // namespace devhost

@@ -1,0 +1,141 @@
+#include "devhost/loader/PluginLibrary.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "devhost/context/DevPluginContext.h"
+
+using devhost::PluginLibrary;
+using testing::HasSubstr;
+
+TEST(PluginLibrary, MissingFileIsReportedAsMissing) {
+    PluginLibrary library("/nonexistent/libNothing.so");
+    EXPECT_FALSE(library.load());
+    EXPECT_THAT(library.errorString(), HasSubstr("'/nonexistent/libNothing.so' does not exist"));
+    devhost::DevPluginContext context;
+    EXPECT_EQ(library.createPlugin(&context), nullptr);
+}
+
+TEST(PluginLibrary, FileThatIsNoLibraryIsReportedWithTheLoadersReason) {
+    const std::string path = testing::TempDir() + "not-a-library.so";
+    std::ofstream(path) << "plain text, not an ELF object\n";
+    PluginLibrary library(path);
+    EXPECT_FALSE(library.load());
+    EXPECT_THAT(library.errorString(), HasSubstr("cannot load plug-in library '" + path + "': "));
+    EXPECT_EQ(library.entry(), nullptr);
+}
+
+TEST(PluginLibrary, LibraryWithoutEntryPointIsNotAPlugin) {
+    PluginLibrary library(FILEINFO_NO_ENTRY_MODULE);
+    EXPECT_FALSE(library.load());
+    EXPECT_THAT(library.errorString(), HasSubstr("is not a plug-in library: it has no _getPlugin"));
+}
+
+TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
+    PluginLibrary library(FILEINFO_NULL_PLUGIN_MODULE);
+    ASSERT_TRUE(library.load()) << library.errorString();
+    devhost::DevPluginContext context;
+    EXPECT_EQ(library.createPlugin(&context), nullptr);
+    EXPECT_THAT(library.errorString(), HasSubstr("made no plug-in (status 0)"));
+}
+
+namespace {
+
+// A folder for the copies, and the library's own path in another; named
+// after the test, which may run beside the others.
+struct CopyFolders {
+    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string copies = testing::TempDir() + test + "-copies";
+    std::string library = testing::TempDir() + "lib" + test + ".so";
+
+    CopyFolders() {
+        std::filesystem::remove_all(copies);
+        std::filesystem::create_directory(copies);
+    }
+    ~CopyFolders() { std::filesystem::remove_all(copies); }
+
+    // `build` written over the library's file in place, then loaded from a
+    // copy; null, with the test failed, when it does not load.
+    std::unique_ptr<PluginLibrary> load(const std::string& build) const {
+        std::filesystem::copy_file(build, library,
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto loaded = std::make_unique<PluginLibrary>(library, copies);
+        EXPECT_TRUE(loaded->load()) << loaded->errorString();
+        return loaded->entry() != nullptr ? std::move(loaded) : nullptr;
+    }
+    bool copiesEmpty() const { return std::filesystem::is_empty(copies); }
+};
+
+}  // namespace
+
+TEST(PluginLibrary, ANewBuildAtTheSamePathLoadsAsAnotherLibraryFromItsCopy) {
+    const CopyFolders folders;
+    const auto first = folders.load(FILEINFO_NULL_PLUGIN_MODULE);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(folders.copiesEmpty());
+
+    // Rewritten in place while the first is loaded: the first runs on from
+    // its copy, and the second is the new build, not the image open already.
+    const auto second =
+        folders.load(FILEINFO_CONTRACT_MODULES "/libcontract_keeps_contract_module.so");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->entry(), first->entry());
+    devhost::DevPluginContext context;
+    EXPECT_EQ(first->createPlugin(&context), nullptr);
+    EXPECT_THAT(first->errorString(), HasSubstr("made no plug-in"));
+}
+
+TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
+    const CopyFolders folders;
+    ASSERT_NE(folders.load(FILEINFO_NULL_PLUGIN_MODULE), nullptr);
+    EXPECT_TRUE(folders.copiesEmpty()) << "gone with the library";
+
+    std::ofstream(folders.library, std::ios::trunc) << "plain text, not an ELF object\n";
+    PluginLibrary text(folders.library, folders.copies);
+    EXPECT_FALSE(text.load());
+    EXPECT_THAT(text.errorString(), HasSubstr("cannot load plug-in library '" + folders.library +
+                                              "': " + folders.library + ": "));
+    EXPECT_THAT(text.errorString(), testing::Not(HasSubstr(folders.copies)));
+    EXPECT_TRUE(folders.copiesEmpty()) << "a refused copy is not kept";
+
+    // Sparse: no disk spent on it, only its size told.
+    std::filesystem::resize_file(folders.library, PluginLibrary::kMaxCopyBytes + 1);
+    PluginLibrary huge(folders.library, folders.copies);
+    EXPECT_FALSE(huge.load());
+    EXPECT_THAT(huge.errorString(), HasSubstr("is larger than 1024 MiB"));
+    EXPECT_TRUE(folders.copiesEmpty());
+    std::filesystem::remove(folders.library);
+}
+
+TEST(PluginLibrary, ASparseBuildsCopyTakesOnlyTheRoomOfItsData) {
+    const CopyFolders folders;
+    std::filesystem::copy_file(FILEINFO_NULL_PLUGIN_MODULE, folders.library,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto data = static_cast<long long>(std::filesystem::file_size(folders.library));
+    // A hole of most of the largest size copied, and data again after it.
+    constexpr long long kHole = PluginLibrary::kMaxCopyBytes - (1 << 20);
+    std::filesystem::resize_file(folders.library, static_cast<std::uintmax_t>(kHole));
+    std::ofstream(folders.library, std::ios::app) << "the end";
+
+    PluginLibrary sparse(folders.library, folders.copies);
+    ASSERT_TRUE(sparse.load()) << sparse.errorString();
+    const auto copies = std::filesystem::directory_iterator(folders.copies);
+    ASSERT_NE(copies, std::filesystem::directory_iterator());
+    struct stat copy {};
+    ASSERT_EQ(::stat(copies->path().c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_size, kHole + 7);
+    EXPECT_LT(copy.st_blocks * 512LL, 16 * data + (1 << 20)) << "the hole was written out";
+    std::ifstream end(copies->path(), std::ios::binary);
+    end.seekg(kHole);
+    std::string tail;
+    end >> tail;
+    EXPECT_EQ(tail, "the");
+    std::filesystem::remove(folders.library);
+}
