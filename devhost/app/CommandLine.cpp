@@ -1,22 +1,21 @@
 #include "devhost/app/CommandLine.h"
 
-#include <cstdio>
-
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/InstallLayout.h"
 #include "devhost/support/OneLine.h"
+#include "devhost/support/OutputFile.h"
 
 namespace devhost {
 
 namespace {
 
 void writeOut(const QString& text) {
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fflush(stdout);
+    writeStdout(text.toUtf8());
 }
 
 }  // namespace
@@ -94,7 +93,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         return ParsedCommandLine{std::nullopt,
                                  reportError(kBadInput, message + " (devhost --help shows usage)")};
     };
-    if (!parser.parse(QCoreApplication::arguments())) {
+    // Every byte of every argument kept: a file name need not be UTF-8.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << decodeFileName(QByteArray(argv[i]));
+    }
+    if (!parser.parse(arguments)) {
         return refuse(parser.errorText());
     }
     if (parser.isSet(helpOption)) {

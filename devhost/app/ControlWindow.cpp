@@ -24,7 +24,9 @@
 #include "devhost/player/StreamFacts.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
+#include "devhost/support/ExitStatus.h"
 #include "devhost/support/OneLine.h"
+#include "devhost/support/StopSignals.h"
 
 namespace devhost {
 
@@ -282,7 +284,7 @@ void ControlWindow::updateButtons() {
 
 void ControlWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    QApplication::quit();
+    endEventLoop(kDone);
 }
 
 void ControlWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -9,6 +9,7 @@
 #include "devhost/loader/ElfImage.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/StopSignals.h"
 
@@ -38,7 +39,7 @@ void LibraryReloader::reload() {
         retry.start();
         return;
     }
-    if (looksHalfWritten(QFile::encodeName(path).toStdString())) {
+    if (looksHalfWritten(encodeFileName(path).toStdString())) {
         controls.showStatus(printable(name + " is being written; it is reloaded once it is whole"));
         return;
     }
@@ -50,7 +51,7 @@ void LibraryReloader::reload() {
     reloading = false;
     const QString problem = QString::fromStdString(session.reloadError());
     if (!replaced) {
-        say(name + " was not reloaded, the plug-in loaded before stays: " + problem, true);
+        say(name + " was not reloaded, the plug-in loaded before stays: " + problem);
         return;
     }
     // Shown even where the user had closed the old one: a new build is
@@ -63,21 +64,20 @@ void LibraryReloader::reload() {
         window->raise();
     }
     if (problem.isEmpty()) {
-        say("Reloaded " + name, false);
+        say("Reloaded " + name);
     } else {
-        say("Reloaded " + name + ", but " + problem, true);
+        say("Reloaded " + name + ", but " + problem);
     }
 }
 
 void LibraryReloader::reportRemoved() {
-    say(name + " was removed; the plug-in loaded before stays until it comes back", true);
+    say(name + " was removed; the plug-in loaded before stays until it comes back");
 }
 
-void LibraryReloader::say(const QString& line, bool onStderr) {
+void LibraryReloader::say(const QString& line) {
+    // The status line only: stderr holds the one line of a run that ends
+    // with 1 or 2, and a refused build is neither (the trace has it too).
     controls.showStatus(printable(line));
-    if (onStderr) {
-        reportError(kDone, line);
-    }
 }
 
 }  // namespace devhost

@@ -34,7 +34,7 @@ private slots:
     void reportRemoved();
 
 private:
-    void say(const QString& line, bool onStderr);
+    void say(const QString& line);
 
     HostSession& session;
     ControlWindow& controls;

@@ -15,8 +15,10 @@
 #include "devhost/loader/PluginGuard.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/OutputFile.h"
+#include "devhost/support/StopSignals.h"
 
 namespace devhost {
 
@@ -24,6 +26,10 @@ namespace {
 
 // Writes the outputs from the plug-in's window.
 int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerModel& player) {
+    // Nothing is written of a plug-in that failed on the way.
+    if (!firstPluginFault().empty()) {
+        return kPluginFailed;
+    }
     // Drawn first: the plug-in paints it, and a fault there writes nothing.
     QImage picture;
     if (!commandLine.screenshot.isEmpty()) {
@@ -34,6 +40,10 @@ int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerMo
     }
     if ((commandLine.print || commandLine.json) &&
         !writeStdout(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
+        // A stop ends a wait on a full stdout; the run ends in order.
+        if (stopRequested()) {
+            return kDone;
+        }
         return reportError(
             kBadInput, "cannot write the rows to stdout: " + systemError(errno != 0 ? errno : EIO));
     }
@@ -54,7 +64,7 @@ int runOutputMode(const CommandLine& commandLine) {
     if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
         return *ended;
     }
-    HostSession session(QFile::encodeName(commandLine.library).toStdString());
+    HostSession session(encodeFileName(commandLine.library).toStdString());
     setup.attach(session);
     session.playerModel() = scenario->player;
     if (!session.start() || !session.playMessages(scenario->messages)) {

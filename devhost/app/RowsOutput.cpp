@@ -9,6 +9,7 @@
 #include "devhost/player/PlayerModel.h"
 #include "devhost/player/StreamFacts.h"
 #include "devhost/session/WindowRows.h"
+#include "devhost/support/OneLine.h"
 #include "devhost/support/RowIds.h"
 
 namespace devhost {
@@ -66,9 +67,11 @@ QJsonObject playerAsJson(const PlayerModel& player) {
 QByteArray rowsAsText(QWidget* window) {
     const WindowRows rows = WindowRows::of(window);
     QByteArray text;
+    // Escaped as the trace escapes them: a value's newline cannot add a row
+    // of its own, nor a carriage return overwrite one on a terminal.
     for (std::size_t i = 0; i < rows.values.size(); ++i) {
-        text += rows.captions[static_cast<int>(i)].toUtf8() + ' ' +
-                rows.values[i]->text().toUtf8() + '\n';
+        text += printable(rows.captions[static_cast<int>(i)]).toUtf8() + ' ' +
+                printable(rows.values[i]->text()).toUtf8() + '\n';
     }
     return text;
 }

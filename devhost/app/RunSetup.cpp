@@ -1,6 +1,11 @@
 #include "devhost/app/RunSetup.h"
 
+#include <sys/stat.h>
+
+#include <vector>
+
 #include <QApplication>
+#include <QFileInfo>
 
 #include "devhost/app/CommandLine.h"
 #include "devhost/app/Screenshot.h"
@@ -8,6 +13,8 @@
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileIdentity.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/InstallLayout.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/OutputFile.h"
@@ -40,6 +47,65 @@ QString outputTargetProblem(const CommandLine& commandLine) {
     return QString();
 }
 
+struct NamedFile {
+    const char* what;
+    QString path;
+};
+
+// The file at `path`, if there is one.
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat status {};
+    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity::of(status);
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+// Why the outputs cannot be written without destroying what the run reads
+// or each other, or empty.
+QString outputsOverlap(const CommandLine& commandLine, const QStringList& inputs) {
+    std::vector<NamedFile> outputs;
+    for (const NamedFile& output :
+         {NamedFile{"screenshot", commandLine.screenshot},
+          NamedFile{"trace file", commandLine.traceFile}, NamedFile{"report", commandLine.junit}}) {
+        if (!output.path.isEmpty()) {
+            outputs.push_back(output);
+        }
+    }
+    std::vector<NamedFile> read;
+    for (const QString& input : inputs) {
+        read.push_back({"input", input});
+    }
+    read.push_back({"plug-in library", commandLine.library});
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const std::optional<FileIdentity> output = identityOf(outputs[i].path);
+        for (const NamedFile& input : read) {
+            const std::optional<FileIdentity> other = identityOf(input.path);
+            if (output && other && sameFile(*output, *other)) {
+                return QString(
+                           "the %1 '%2' is the %3 '%4': writing it would destroy what the "
+                           "run reads")
+                    .arg(outputs[i].what, outputs[i].path, input.what, input.path);
+            }
+        }
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            const std::optional<FileIdentity> other = identityOf(outputs[j].path);
+            const bool same = output && other ? sameFile(*output, *other)
+                                              : QFileInfo(outputs[i].path).absoluteFilePath() ==
+                                                    QFileInfo(outputs[j].path).absoluteFilePath();
+            if (same) {
+                return QString("the %1 and the %2 are the same file '%3'")
+                    .arg(outputs[i].what, outputs[j].what, outputs[i].path);
+            }
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString cannotWriteTrace(const QString& path, const QString& reason) {
@@ -52,10 +118,13 @@ QString cannotWriteReport(const QString& path, const QString& reason) {
 
 RunSetup::RunSetup(const CommandLine& commandLine) : commandLine(commandLine) {}
 
-int RunSetup::prepare() {
-    const QString target = outputTargetProblem(commandLine);
-    if (!target.isEmpty()) {
-        return reportError(kBadInput, target);
+int RunSetup::prepare(const QStringList& inputs) {
+    QString problem = outputTargetProblem(commandLine);
+    if (problem.isEmpty()) {
+        problem = outputsOverlap(commandLine, inputs);
+    }
+    if (!problem.isEmpty()) {
+        return reportError(kBadInput, problem);
     }
     if (!commandLine.language.isEmpty()) {
         const QString directory = translationsFolder();
@@ -78,7 +147,7 @@ int RunSetup::openTrace() {
 }
 
 std::optional<int> RunSetup::beginWithSource(std::optional<Scenario>& scenario) {
-    if (const int status = prepare(); status != kDone) {
+    if (const int status = prepare(commandLine.sources); status != kDone) {
         return status;
     }
     QString problem;
@@ -101,7 +170,8 @@ void RunSetup::attach(HostSession& session) {
     }
 }
 
-int RunSetup::withTrace(int status) const {
+int RunSetup::withTrace(int status) {
+    trace.close();
     if (status != kDone || trace.writeError().isEmpty()) {
         return status;
     }

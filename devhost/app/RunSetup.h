@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include <QStringList>
 #include <QTranslator>
 
 #include "devhost/player/Scenario.h"
@@ -25,19 +26,23 @@ public:
     RunSetup(const RunSetup&) = delete;
     RunSetup& operator=(const RunSetup&) = delete;
 
-    // The output targets and the translation.
-    int prepare();
+    // The output targets and the translation. An output that is the same
+    // file as one of `inputs` (or as the plug-in library, or as another
+    // output) is refused before anything is written.
+    int prepare(const QStringList& inputs);
     // The trace file, when one is named.
     int openTrace();
-    // For a mode that plays the source the command line names: prepare(),
+    // For a mode that plays the source the command line names: prepare()
+    // with the sources as inputs,
     // the source read into `scenario`, then openTrace(). Nothing when the
     // run goes on; otherwise the status to end with (0 after a stop signal).
     std::optional<int> beginWithSource(std::optional<Scenario>& scenario);
     // Traces `session` from now on when the command line asks for a trace.
     void attach(HostSession& session);
-    // `status`, or 2 after one line when the trace could not be written and
-    // nothing worse was said.
-    int withTrace(int status) const;
+    // Ends the trace (a trace file is put in place), then answers `status`,
+    // or 2 after one line when the trace could not be written and nothing
+    // worse was said.
+    int withTrace(int status);
 
 private:
     const CommandLine& commandLine;

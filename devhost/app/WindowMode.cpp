@@ -1,6 +1,7 @@
 #include "devhost/app/WindowMode.h"
 
 #include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QFile>
@@ -11,9 +12,11 @@
 #include "devhost/app/ControlWindow.h"
 #include "devhost/app/LibraryReloader.h"
 #include "devhost/app/RunSetup.h"
+#include "devhost/loader/PluginGuard.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/StopSignals.h"
 
@@ -26,7 +29,9 @@ namespace {
 // otherwise its messages were played already (a scenario).
 int showWindows(HostSession& session, const QStringList& sources, bool playFirst,
                 const QString& watchedLibrary) {
-    quitEventLoopOnStop();
+    // The host ends its event loop itself: when the player window closes,
+    // on a stop signal, or when the plug-in failed.
+    QApplication::setQuitOnLastWindowClosed(false);
     ControlWindow controls(session);
     controls.setPlaylist(sources.isEmpty() ? QStringList{QString()} : sources);
     if (playFirst) {
@@ -45,7 +50,14 @@ int showWindows(HostSession& session, const QStringList& sources, bool playFirst
     window->raise();
     controls.show();
     controls.move(window->frameGeometry().topRight() + QPoint(24, 0));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The exit status is the host's own, never one a plug-in chose.
+    if (!eventLoopEndedByHost()) {
+        notePluginFault("the plug-in ended the host's event loop (with status " +
+                        std::to_string(status) + ")");
+        return kPluginFailed;
+    }
+    return status;
 }
 
 }  // namespace
@@ -56,7 +68,7 @@ int runWindowMode(const CommandLine& commandLine) {
     if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
         return *ended;
     }
-    HostSession session(QFile::encodeName(commandLine.library).toStdString());
+    HostSession session(encodeFileName(commandLine.library).toStdString());
     setup.attach(session);
     session.playerModel() = scenario->player;
     if (commandLine.watch && !session.loadLibraryFromCopies()) {

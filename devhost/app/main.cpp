@@ -16,6 +16,7 @@
 #include "devhost/support/ExitStatus.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/RuntimeFolder.h"
+#include "devhost/support/StandardDescriptors.h"
 #include "devhost/support/StopSignals.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool hasDisplay() {
 
 int main(int argc, char** argv) {
     using namespace devhost;
+    reserveStandardDescriptors();
     catchStopSignals();
 
     const ParsedCommandLine parsed = parseCommandLine(argc, argv);
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
     HostApplication::installMessageFilter();
     HostApplication application(argc, argv);
     HostApplication::setApplicationName("devhost");
+    // In every mode: a plug-in's modal dialog runs an event loop of its own.
+    quitEventLoopOnStop();
 
     if (commandLine.validate) {
         return runValidateMode(commandLine);

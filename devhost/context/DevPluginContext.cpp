@@ -54,6 +54,9 @@ std::int32_t DevPluginContext::makePlugin(Quarn::PluginInfo* info, Quarn::Plugin
     if (known == records.end()) {
         return 3;
     }
+    if (creationDepth == 0) {
+        tooDeep = false;
+    }
     if (creationDepth >= kMaxCreationDepth) {
         tooDeep = true;
         return 4;

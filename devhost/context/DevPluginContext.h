@@ -52,7 +52,8 @@ public:
     std::int32_t createPlugin(Quarn::PluginInfo* info, Quarn::Plugin** out) override;
 
     static constexpr int kMaxCreationDepth = 8;
-    // True once a creation was refused for its depth.
+    // True when a creation was refused for its depth since the last creation
+    // that was not made inside another.
     bool creationWentTooDeep() const { return tooDeep; }
 
     // Records the notification; a plug-in that is going leaves the live list.

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "devhost/support/FileName.h"
+
 namespace devhost {
 
 LibraryWatcher::LibraryWatcher(const QString& path, const FileIdentity& seen, int quietMs,
@@ -29,7 +31,7 @@ void LibraryWatcher::lookAgain() {
 }
 
 FileIdentity LibraryWatcher::identityNow() const {
-    return FileIdentity::ofPath(QFile::encodeName(path).toStdString());
+    return FileIdentity::ofPath(encodeFileName(path).toStdString());
 }
 
 void LibraryWatcher::rewatch() {

@@ -1,11 +1,12 @@
 #include "devhost/player/MediaInput.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <QFile>
 #include <QFileInfo>
 
 // FFmpeg's headers are C.
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include "devhost/player/SourceBytes.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/StopSignals.h"
 
 namespace devhost {
@@ -27,10 +29,19 @@ constexpr int kBufferSize = 64 * 1024;
 // Demuxers that read other files the source names.
 constexpr const char* kMultiFileFormats[] = {"hls", "concat", "dash", "imf", "sdp", "rtsp", "rtp"};
 
+// The processor time this thread has spent.
+std::chrono::nanoseconds threadProcessing() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 bool interrupted(MediaInput::Reading& reading) {
     if (stopRequested() || (reading.cancel != nullptr && reading.cancel->load())) {
         reading.stopped = true;
-    } else if (std::chrono::steady_clock::now() > reading.deadline) {
+    } else if (reading.playing ? std::chrono::steady_clock::now() > reading.deadline
+                               : threadProcessing() - reading.processingStart >
+                                     MediaInput::kProcessingAllowed) {
         reading.timedOut = true;
     }
     return reading.stopped || reading.timedOut;
@@ -121,7 +132,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
     av_log_set_level(AV_LOG_QUIET);
     std::unique_ptr<MediaInput> input(new MediaInput);
     input->reading.source = &source;
-    input->reading.deadline = std::chrono::steady_clock::now() + kTimeAllowed;
+    input->reading.processingStart = threadProcessing();
 
     auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
     if (buffer == nullptr) {
@@ -137,7 +148,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
     }
 
     // Only the suffix of the name is of use to the probe; it is never opened.
-    const QByteArray hint = QFile::encodeName(QFileInfo(name).fileName());
+    const QByteArray hint = encodeFileName(QFileInfo(name).fileName());
     const AVInputFormat* format = nullptr;
     int status = av_probe_input_buffer2(input->io, &format, hint.constData(), nullptr, 0,
                                         static_cast<unsigned>(kProbeBytes));
@@ -237,10 +248,10 @@ QString MediaInput::limitReached() const {
         return "was not read to the end: the host was asked to stop";
     }
     if (reading.timedOut) {
-        return reading.playing
-                   ? QString("stalled: one read took longer than %1 seconds")
-                         .arg(kTimeAllowed.count())
-                   : QString("could not be probed within %1 seconds").arg(kTimeAllowed.count());
+        return reading.playing ? QString("stalled: one read took longer than %1 seconds")
+                                     .arg(kTimeAllowed.count())
+                               : QString("could not be probed within %1 seconds of processing")
+                                     .arg(kProcessingAllowed.count());
     }
     if (reading.nestedOpenRefused) {
         return "names other files to read; the host reads only the file it is given";

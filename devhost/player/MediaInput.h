@@ -24,10 +24,15 @@ class SourceBytes;
 class MediaInput {
 public:
     // What a probe may read: bytes looked at to recognise the format and to
-    // find the streams, bytes read in all (beyond them the source is treated
-    // as ended), and the time it may take.
+    // find the streams, and bytes read in all (beyond them the source is
+    // treated as ended). Those decide its verdict. Only as a last resort is
+    // it also bounded in the processor time its own thread spends, which a
+    // busy machine does not stretch as it stretches the wall clock.
     static constexpr std::int64_t kProbeBytes = 4 * 1024 * 1024;
     static constexpr std::int64_t kReadBytes = 32 * 1024 * 1024;
+    static constexpr std::chrono::seconds kProcessingAllowed{30};
+    // While playing, the time one read or seek may take: a source that
+    // stalls ends early.
     static constexpr std::chrono::seconds kTimeAllowed{5};
     // The largest picture a decoder may make while the streams are found:
     // 8192 x 8192 pixels, above 8K video.
@@ -62,6 +67,7 @@ public:
         std::int64_t position = 0;
         std::int64_t delivered = 0;
         std::chrono::steady_clock::time_point deadline;
+        std::chrono::nanoseconds processingStart{0};
         bool budgetSpent = false;
         bool timedOut = false;
         bool stopped = false;

@@ -1,6 +1,7 @@
 #include "devhost/player/MediaProbe.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,11 +21,24 @@ const char* const MediaProbe::kAudioRenderer = "Devhost Audio Output";
 
 namespace {
 
-// The container's tag where the library's RIFF table maps it back to the
-// stream's codec, otherwise the table's tag for the codec. Other containers
-// keep other numbers in the same field (MPEG-TS its stream type, MP4 its own
-// FourCC), which would name the wrong format.
-std::uint32_t riffTag(const AVCodecParameters& codec, const AVCodecTag* table) {
+// Whether the container stores RIFF tags: an AVI's FourCCs and WAVE format
+// tags, a WAV's format tag.
+bool storesRiffTags(const AVFormatContext& format) {
+    const char* const name = format.iformat != nullptr ? format.iformat->name : "";
+    return std::strcmp(name, "avi") == 0 || std::strcmp(name, "wav") == 0;
+}
+
+// A RIFF container's own tag as it stands: it is a FourCC or WAVE tag by
+// definition, also one the library decodes with another codec's decoder
+// (AVRn, Avid's M-JPEG, decodes as M-JPEG). Other containers keep other
+// numbers in the same field (MPEG-TS its stream type, MP4 its own FourCC),
+// which would name the wrong format: there the container's tag counts only
+// where the library's RIFF table maps it back to the stream's codec,
+// otherwise the table's tag for the codec is taken.
+std::uint32_t riffTag(const AVCodecParameters& codec, const AVCodecTag* table, bool storedIsRiff) {
+    if (codec.codec_tag != 0 && storedIsRiff) {
+        return codec.codec_tag;
+    }
     const AVCodecTag* const tables[] = {table, nullptr};
     if (codec.codec_tag != 0 && av_codec_get_id(tables, codec.codec_tag) == codec.codec_id) {
         return codec.codec_tag;
@@ -46,6 +60,7 @@ std::string fourCCText(std::uint32_t tag) {
 
 PlayerModel MediaProbe::modelOf(const AVFormatContext& format) {
     PlayerModel model;
+    const bool storedIsRiff = storesRiffTags(format);
     model.videoRendererName = kVideoRenderer;
     model.audioRendererName = kAudioRenderer;
     for (unsigned index = 0; index < format.nb_streams; ++index) {
@@ -60,9 +75,10 @@ PlayerModel MediaProbe::modelOf(const AVFormatContext& format) {
         stream.id = index;
         stream.typeFlags = (isVideo ? 0x10u : 0x20u) | (decoder != nullptr ? 0x01u : 0u);
         if (isVideo) {
-            stream.fourCC = fourCCText(riffTag(codec, avformat_get_riff_video_tags()));
+            stream.fourCC =
+                fourCCText(riffTag(codec, avformat_get_riff_video_tags(), storedIsRiff));
         } else {
-            stream.formatTag = riffTag(codec, avformat_get_riff_audio_tags());
+            stream.formatTag = riffTag(codec, avformat_get_riff_audio_tags(), storedIsRiff);
         }
         if (decoder != nullptr && decoder->long_name != nullptr) {
             stream.decoderName = decoder->long_name;

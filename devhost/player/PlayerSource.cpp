@@ -8,23 +8,8 @@
 
 namespace devhost {
 
-namespace {
-
-bool looksLikeJson(const QByteArray& start) {
-    int i = start.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    while (i < start.size() &&
-           (start[i] == ' ' || start[i] == '\t' || start[i] == '\r' || start[i] == '\n')) {
-        ++i;
-    }
-    return i < start.size() && (start[i] == '{' || start[i] == '[');
-}
-
-}  // namespace
-
 bool isScenarioSource(const SourceBytes& source) {
-    QString ignored;
-    const std::optional<QByteArray> start = source.read(0, 64, ignored);
-    return !canPlayMedia() || (start && looksLikeJson(*start));
+    return !canPlayMedia() || Scenario::looksLikeScenario(source);
 }
 
 bool canPlayMedia() {
@@ -46,18 +31,13 @@ std::optional<Scenario> loadPlayerSource(const QString& path, QString& error) {
 
 std::optional<Scenario> loadPlayerSource(const SourceBytes& source, const QString& name,
                                          QString& error) {
-    const std::optional<QByteArray> start = source.read(0, 64, error);
-    if (!start) {
+    // A source that cannot be read says so at once, whatever it would have
+    // been taken for.
+    if (!source.read(0, 1, error)) {
         return std::nullopt;
     }
-    if (looksLikeJson(*start) || !canPlayMedia()) {
-        if (source.size() > Scenario::kLargestFile) {
-            error =
-                QString("is larger than a scenario may be (%1 bytes)").arg(Scenario::kLargestFile);
-            return std::nullopt;
-        }
-        const std::optional<QByteArray> json = source.read(0, source.size(), error);
-        return json ? Scenario::fromJson(*json, error) : std::nullopt;
+    if (isScenarioSource(source)) {
+        return Scenario::fromSource(source, error);
     }
 #ifdef FILEINFO_WITH_FFMPEG
     std::optional<PlayerModel> model = MediaProbe::probe(source, name, error);

@@ -11,7 +11,7 @@
 #include <QJsonValue>
 #include <QSet>
 
-#include "devhost/player/SourceFile.h"
+#include "devhost/player/SourceBytes.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/RowIds.h"
 
@@ -355,20 +355,44 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
 }
 
 std::optional<Scenario> Scenario::fromFile(const QString& path, QString& error) {
-    error = sourceFileProblem(path, "scenario file");
-    if (!error.isEmpty()) {
+    const std::optional<SourceBytes> source = SourceBytes::open(path, "scenario file", error);
+    return source ? fromSource(*source, error) : std::nullopt;
+}
+
+std::optional<Scenario> Scenario::fromSource(const SourceBytes& source, QString& error) {
+    // Bytes past the limit tell a file that is too large, whatever size it
+    // claims (a file of the proc file system claims none). Read in whole
+    // blocks, which every file that can be read takes.
+    const std::optional<QByteArray> json = source.read(0, kLargestFile + 4096, error);
+    if (!json) {
         return std::nullopt;
     }
-    if (QFileInfo(path).size() > kLargestFile) {
+    if (json->size() > kLargestFile) {
         error = QString("is larger than a scenario may be (%1 bytes)").arg(kLargestFile);
         return std::nullopt;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot be read: " + file.errorString();
-        return std::nullopt;
+    return fromJson(*json, error);
+}
+
+bool Scenario::looksLikeScenario(const SourceBytes& source) {
+    constexpr qint64 kStep = 4096;
+    bool first = true;
+    for (qint64 offset = 0; offset <= kLargestFile; offset += kStep) {
+        QString ignored;
+        const std::optional<QByteArray> part = source.read(offset, kStep, ignored);
+        if (!part || part->isEmpty()) {
+            return false;
+        }
+        int i = first && part->startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        first = false;
+        for (; i < part->size(); ++i) {
+            const char c = part->at(i);
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+                return c == '{' || c == '[';
+            }
+        }
     }
-    return fromJson(file.readAll(), error);
+    return false;
 }
 
 }  // namespace devhost

@@ -12,6 +12,8 @@ class QJsonObject;
 
 namespace devhost {
 
+class SourceBytes;
+
 // What a message changes in the player's answers before it is published:
 // each field given replaces the model's.
 struct PlayerChange {
@@ -66,11 +68,19 @@ struct Scenario {
     // The largest scenario file read, in bytes.
     static constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
-    // Reads a scenario file (JSON; README.md describes it). On failure,
-    // returns nothing and sets `error` to one line naming the problem and
-    // where in the file it is.
+    // Reads a scenario file (JSON; README.md describes it), opened once
+    // without waiting and read through that descriptor, no more than
+    // kLargestFile bytes whatever size the file claims. On failure, returns
+    // nothing and sets `error` to one line naming the problem and where in
+    // the file it is.
     static std::optional<Scenario> fromFile(const QString& path, QString& error);
+    static std::optional<Scenario> fromSource(const SourceBytes& source, QString& error);
     static std::optional<Scenario> fromJson(const QByteArray& json, QString& error);
+
+    // Whether `source` is taken for a scenario rather than for media: its
+    // first byte that is not blank (after a UTF-8 byte order mark) opens a
+    // JSON object or array. The same test in every mode.
+    static bool looksLikeScenario(const SourceBytes& source);
 };
 
 }  // namespace devhost

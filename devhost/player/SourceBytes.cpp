@@ -9,15 +9,14 @@
 #include <cstring>
 #include <utility>
 
-#include <QFile>
-
+#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 
 namespace devhost {
 
 std::optional<SourceBytes> SourceBytes::open(const QString& path, const QString& kind,
                                              QString& error) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeFileName(path);
     // Looked at before it is opened, so that no device is opened at all;
     // the opened descriptor is what counts, though.
     struct stat status {};
@@ -102,20 +101,24 @@ qint64 SourceBytes::readAt(qint64 offset, char* into, qint64 count) const {
 }
 
 std::optional<QByteArray> SourceBytes::read(qint64 offset, qint64 count, QString& error) const {
-    QByteArray bytes(static_cast<int>(count), Qt::Uninitialized);
-    qint64 filled = 0;
-    while (filled < count) {
-        const qint64 copied = readAt(offset + filled, bytes.data() + filled, count - filled);
+    // Grown as the bytes come rather than made at `count` at once: a caller
+    // asks for up to a limit that few sources reach.
+    constexpr qint64 kStep = 64 * 1024;
+    QByteArray bytes;
+    while (bytes.size() < count) {
+        const qint64 want = std::min(kStep, count - bytes.size());
+        const qint64 filled = bytes.size();
+        bytes.resize(static_cast<int>(filled + want));
+        const qint64 copied = readAt(offset + filled, bytes.data() + filled, want);
         if (copied < 0) {
             error = "cannot be read: " + systemError(errno);
             return std::nullopt;
         }
+        bytes.resize(static_cast<int>(filled + copied));
         if (copied == 0) {
             break;
         }
-        filled += copied;
     }
-    bytes.truncate(static_cast<int>(filled));
     return bytes;
 }
 

@@ -10,7 +10,9 @@
 
 #include "devhost/loader/PluginGuard.h"
 #include "devhost/player/PlayerPlugin.h"
+#include "devhost/session/WindowSizeGuard.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/StopSignals.h"
 #include "host/InterfaceNames.h"
 #include "host/MenuInterface.h"
@@ -86,7 +88,7 @@ HostSession::HostSession(std::string libraryPath)
 HostSession::~HostSession() {
     stop();
     if (copyFolder != nullptr) {
-        const std::string folder = QFile::encodeName(copyFolder->path()).toStdString();
+        const std::string folder = encodeFileName(copyFolder->path()).toStdString();
         library.reset();
         copyFolder.reset();
         forgetOnForcedStop(folder);
@@ -132,15 +134,22 @@ bool HostSession::makePlugin(Quarn::Plugin*& made, QPointer<QWidget>& window, st
     made = nullptr;
     window = nullptr;
     Quarn::Plugin* object = nullptr;
-    if (pluginContext.createPlugin(libraryRecord, &object) != 0) {
-        why = pluginContext.creationWentTooDeep()
-                  ? "_getPlugin of '" + library->path() +
-                        "' asks for plug-ins to be made inside their own making, more than " +
-                        std::to_string(DevPluginContext::kMaxCreationDepth) + " deep"
-                  : library->errorString();
+    const bool created = pluginContext.createPlugin(libraryRecord, &object) == 0;
+    if (created) {
+        made = object;
+    }
+    // Refused for its depth, the entry point may cope and make an object
+    // all the same: it still asked the host for endless plug-ins.
+    if (pluginContext.creationWentTooDeep()) {
+        why = "_getPlugin of '" + library->path() +
+              "' asks for plug-ins to be made inside their own making, more than " +
+              std::to_string(DevPluginContext::kMaxCreationDepth) + " deep";
         return false;
     }
-    made = object;
+    if (!created) {
+        why = library->errorString();
+        return false;
+    }
     std::string fault;
     window = menuWindowOf(*object, pluginContext.events(), fault);
     if (window == nullptr) {
@@ -148,6 +157,7 @@ bool HostSession::makePlugin(Quarn::Plugin*& made, QPointer<QWidget>& window, st
                              : "the plug-in offers no menu interface, so it has no window to show";
         return false;
     }
+    new WindowSizeGuard(window);
     return true;
 }
 
@@ -159,11 +169,11 @@ bool HostSession::makeCopyFolder(std::string& why) {
         return false;
     }
     if (copyFolder != nullptr) {
-        forgetOnForcedStop(QFile::encodeName(copyFolder->path()).toStdString());
+        forgetOnForcedStop(encodeFileName(copyFolder->path()).toStdString());
     }
     // The library loaded before keeps its copy, which went with the folder.
     copyFolder = std::move(folder);
-    removeOnForcedStop(QFile::encodeName(copyFolder->path()).toStdString());
+    removeOnForcedStop(encodeFileName(copyFolder->path()).toStdString());
     return true;
 }
 
@@ -172,7 +182,7 @@ bool HostSession::loadLibraryFromCopies() {
         return false;
     }
     library = std::make_unique<PluginLibrary>(library->path(),
-                                              QFile::encodeName(copyFolder->path()).toStdString());
+                                              encodeFileName(copyFolder->path()).toStdString());
     return true;
 }
 
@@ -198,7 +208,7 @@ bool HostSession::reload() {
     }
     auto other = std::make_unique<PluginLibrary>(
         library->path(),
-        copyFolder != nullptr ? QFile::encodeName(copyFolder->path()).toStdString() : "");
+        copyFolder != nullptr ? encodeFileName(copyFolder->path()).toStdString() : "");
     if (!other->load()) {
         reloadProblem = other->errorString();
         reportReload("reload refused: " + reloadProblem);
@@ -284,7 +294,7 @@ int HostSession::publish(const QString& topic) {
             error = fault;
         }
         notePluginFault(fault);
-        QCoreApplication::exit(kPluginFailed);
+        endEventLoop(kPluginFailed);
         return -1;
     }
     return invoked;

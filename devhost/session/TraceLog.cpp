@@ -4,12 +4,13 @@
 
 #include <cerrno>
 
-#include <QFile>
 #include <QObject>
 
 #include "devhost/session/HostSession.h"
+#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/OutputFile.h"
+#include "devhost/support/StopSignals.h"
 #include "host/PubSubHub.h"
 
 namespace devhost {
@@ -25,26 +26,29 @@ bool startsWith(const std::string& text, const char* prefix) {
 TraceLog::TraceLog() = default;
 
 TraceLog::~TraceLog() {
+    close();
     if (observing) {
         Vantrel::PubSubHub::observeSubscriptions(std::move(previousObserver));
-    }
-    if (descriptor > 2) {
-        ::close(descriptor);
     }
 }
 
 bool TraceLog::openFile(const QString& file, QString& error) {
     error = outputFileProblem(file);
-    const int opened = error.isEmpty() ? openOutputFile(file, created, error) : -1;
+    const int opened = error.isEmpty() ? openOutputFile(file, error) : -1;
     if (opened < 0) {
         return false;
     }
-    if (descriptor > 2) {
-        ::close(descriptor);
-    }
+    close();
     descriptor = opened;
     path = file;
     return true;
+}
+
+void TraceLog::close() {
+    if (descriptor > 2) {
+        ::close(descriptor);
+    }
+    descriptor = -1;
 }
 
 void TraceLog::attach(HostSession& session) {
@@ -173,14 +177,16 @@ void TraceLog::write(const std::string& line) {
     if (writeAll(descriptor, printable(QString::fromStdString(line)).toUtf8() + '\n')) {
         return;
     }
-    failure = systemError(errno != 0 ? errno : EIO);
-    if (descriptor > 2) {
-        ::close(descriptor);
-        if (created) {
-            ::unlink(QFile::encodeName(path).constData());
-        }
+    // A stop request ends a wait on a full stderr: the run is ending in
+    // order, and so does the trace.
+    if (!(descriptor <= 2 && stopRequested())) {
+        failure = systemError(errno != 0 ? errno : EIO);
     }
-    descriptor = -1;
+    const bool toFile = descriptor > 2;
+    close();
+    if (toFile) {
+        ::unlink(encodeFileName(path).constData());
+    }
 }
 
 }  // namespace devhost

@@ -22,14 +22,16 @@ class TraceLog {
 public:
     // Traces to stderr.
     TraceLog();
-    // Stops observing the hub and closes the file.
+    // Stops observing the hub and closes the trace.
     ~TraceLog();
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
-    // Traces to `path` instead, a regular file created or emptied. False with
-    // `error` set when it cannot be opened.
+    // Traces to `path` instead, a regular file created or emptied, written
+    // as the run goes. False with `error` set when it cannot be opened.
     bool openFile(const QString& path, QString& error);
+    // Ends the trace; nothing is traced afterwards.
+    void close();
 
     // Traces the calls of `session` from now on; attach it before the session
     // starts to see the plug-in made. The log must outlive the session's
@@ -37,8 +39,9 @@ public:
     void attach(HostSession& session);
 
     // Empty while every line was written, otherwise why the first one that
-    // failed could not be (nothing is written after it). A file it created
-    // is taken away then.
+    // failed could not be (nothing is written after it, and the file is
+    // removed: a trace cut short where a line could not be written would
+    // pass for a whole one).
     const QString& writeError() const { return failure; }
 
 private:
@@ -50,9 +53,9 @@ private:
     // "player", "plug-in", or "an object" for one the log has not met.
     std::string nameOf(const void* object) const;
 
+    // stderr until a file is opened; -1 once the trace ended.
     int descriptor = 2;
     QString path;
-    bool created = false;
     QString failure;
     // The objects met, by identity: a call names who it concerns.
     std::map<const void*, std::string> names;

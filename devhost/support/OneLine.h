@@ -5,7 +5,8 @@
 namespace devhost {
 
 // `text` as it can stand inside one line of a message: control characters (a
-// newline or a NUL in a file name, say) written as \uXXXX escapes.
+// newline or a NUL in a file name, say) written as \uXXXX escapes, and the
+// bytes of a file name that are not UTF-8 as \xHH.
 QString printable(const QString& text);
 
 // The system's text for the error number `code` ("No such file or

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "devhost/support/FileName.h"
 #include "devhost/support/StopSignals.h"
 
 namespace devhost {
@@ -15,11 +16,11 @@ RuntimeFolder::RuntimeFolder() {
         return;
     }
     // mkdtemp makes it readable by its owner only, as the toolkit wants.
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + "/devhost-runtime-XXXXXX");
+    QByteArray pattern = encodeFileName(QDir::tempPath() + "/devhost-runtime-XXXXXX");
     if (::mkdtemp(pattern.data()) == nullptr) {
         return;
     }
-    made = QFile::decodeName(pattern);
+    made = decodeFileName(pattern);
     removeOnForcedStop(pattern.toStdString());
     ::setenv("XDG_RUNTIME_DIR", pattern.constData(), 1);
 }
@@ -27,7 +28,7 @@ RuntimeFolder::RuntimeFolder() {
 RuntimeFolder::~RuntimeFolder() {
     if (!made.isEmpty()) {
         QDir(made).removeRecursively();
-        forgetOnForcedStop(QFile::encodeName(made).toStdString());
+        forgetOnForcedStop(encodeFileName(made).toStdString());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -22,11 +23,14 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 int signalPipe[2] = {-1, -1};
+bool endedByHost = false;
+
+constexpr int kStops[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The folders a forced stop removes: a slot's path is written before it is
 // marked used and unmarked before it is cleared, so the handler, which may
 // come between any two of those steps, reads only whole paths.
-constexpr int kFolders = 4;
+constexpr int kFolders = 6;
 char folders[kFolders][PATH_MAX];
 volatile std::sig_atomic_t folderUsed[kFolders] = {};
 
@@ -38,6 +42,10 @@ volatile std::sig_atomic_t folderUsed[kFolders] = {};
 void emptyAndRemove(int parent, const char* name, int depth) {
     const int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
+        // A file of the host's own: an output not yet renamed into place.
+        if (errno == ENOTDIR) {
+            ::unlinkat(parent, name, 0);
+        }
         return;
     }
     alignas(dirent64) char entries[4096];
@@ -96,11 +104,13 @@ void onSignal(int number) {
         std::raise(number);
         return;
     }
+    const int savedErrno = errno;
     requested = 1;
     const char byte = 1;
     // Nothing else is safe inside a signal handler. A full pipe already
     // holds a request, so a failed write loses nothing.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -114,8 +124,11 @@ void catchStopSignals() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int stop : kStops) {
+        sigaction(stop, &action, nullptr);
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     struct sigaction crash {};
     crash.sa_sigaction = onCrash;
     sigemptyset(&crash.sa_mask);
@@ -137,8 +150,9 @@ void catchStopSignals() {
     static_cast<void>(once);
     sigset_t stops;
     sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    for (const int stop : kStops) {
+        sigaddset(&stops, stop);
+    }
     sigprocmask(SIG_UNBLOCK, &stops, nullptr);
 }
 
@@ -146,19 +160,34 @@ bool stopRequested() {
     return requested != 0;
 }
 
+int stopDescriptor() {
+    return signalPipe[1];
+}
+
 void quitEventLoopOnStop() {
-    if (signalPipe[1] == -1) {
+    static bool watching = false;
+    if (signalPipe[1] == -1 || watching) {
         return;
     }
+    watching = true;
+    // Only noticed, never read from: the host's writes wait on the same
+    // socket, and the request itself is the flag.
     auto* notifier =
         new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
-        char byte = 0;
-        while (::read(signalPipe[1], &byte, 1) > 0) {
-        }
         notifier->setEnabled(false);
-        QCoreApplication::quit();
+        endEventLoop(0);
     });
+}
+
+void endEventLoop(int status) {
+    endedByHost = true;
+    // Every loop running on this thread ends, the innermost first.
+    QCoreApplication::exit(status);
+}
+
+bool eventLoopEndedByHost() {
+    return endedByHost;
 }
 
 void removeOnForcedStop(const std::string& folder) {

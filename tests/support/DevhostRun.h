@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "devhost/support/FileName.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -42,6 +44,19 @@ struct DevhostLaunch {
     // When set, takes the program's process id once it runs: a test running
     // it on another thread can act while it runs, and stop it when done.
     std::atomic<pid_t>* running = nullptr;
+    // Standard descriptors (0, 1, 2) the program starts with closed.
+    std::vector<int> closedDescriptors;
+    // When not negative, stdout is read up to this many bytes and then
+    // closed, as by `| head -c N`: a reader that goes away.
+    int stdoutReadLimit = -1;
+    // When set, stdout is never read: a reader that stops reading, so the
+    // pipe fills.
+    bool stdoutUnread = false;
+    // When `pauseForMs` is not 0, the program is stopped (SIGSTOP) after
+    // `pauseAfterMs` and let go on that much later, as a machine too busy to
+    // run it would.
+    int pauseAfterMs = 0;
+    int pauseForMs = 0;
 };
 
 // One run of the built devhost program, as a user runs it.
@@ -81,8 +96,10 @@ inline void drain(int& descriptor, QByteArray& into) {
 inline DevhostRun runDevhost(const DevhostLaunch& launch) {
     std::vector<std::string> strings;
     strings.push_back(FILEINFO_DEVHOST_PATH);
+    // Every byte as the host reads it back: a name that is not UTF-8 stands
+    // in the text as devhost::decodeFileName made it.
     for (const QString& argument : launch.arguments) {
-        strings.push_back(argument.toLocal8Bit().toStdString());
+        strings.push_back(devhost::encodeFileName(argument).toStdString());
     }
     const std::size_t argumentCount = strings.size();
     std::vector<std::string> removed;
@@ -130,7 +147,8 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             ::kill(::getpid(), launch.stopSignal);
         }
         if (launch.fileSizeLimit > 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
+            // SIGXFSZ keeps its default action, which ends the process: the
+            // host itself must take the failed write instead.
             const rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit),
                                static_cast<rlim_t>(launch.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -140,6 +158,9 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             launch.outputFile.empty() ? -1 : ::open(launch.outputFile.c_str(), O_WRONLY);
         ::dup2(stdoutFile >= 0 ? stdoutFile : output[1], 1);
         ::dup2(errors[1], 2);
+        for (const int closed : launch.closedDescriptors) {
+            ::close(closed);
+        }
         if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
             ::_exit(126);
         }
@@ -157,6 +178,12 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
     QByteArray out, err;
     int streams[2] = {output[0], errors[0]};
     bool signalled = launch.stopSignal == 0 || launch.signalPendingAtStart;
+    bool paused = false;
+    bool resumed = launch.pauseForMs == 0;
+    if (launch.stdoutUnread) {
+        // Kept open, never read.
+        streams[0] = -1;
+    }
     int status = 0;
     rusage usage{};
     bool ended = false;
@@ -167,6 +194,14 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
         if (!signalled && elapsed >= launch.signalAfterMs) {
             ::kill(child, launch.stopSignal);
             signalled = true;
+        }
+        if (!resumed && !paused && elapsed >= launch.pauseAfterMs) {
+            ::kill(child, SIGSTOP);
+            paused = true;
+        }
+        if (!resumed && paused && elapsed >= launch.pauseAfterMs + launch.pauseForMs) {
+            ::kill(child, SIGCONT);
+            resumed = true;
         }
         if (!run.hung && elapsed >= launch.timeoutMs) {
             ::kill(child, SIGKILL);
@@ -179,6 +214,11 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
                 detail::drain(streams[i], i == 0 ? out : err);
             }
         }
+        if (launch.stdoutReadLimit >= 0 && streams[0] >= 0 &&
+            out.size() >= launch.stdoutReadLimit) {
+            ::close(streams[0]);
+            streams[0] = -1;
+        }
         if (!ended && ::wait4(child, &status, WNOHANG, &usage) == child) {
             ended = true;
         }
@@ -190,6 +230,9 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
         if (stream >= 0) {
             ::close(stream);
         }
+    }
+    if (launch.stdoutUnread) {
+        ::close(output[0]);
     }
     ::close(input[1]);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -2,12 +2,16 @@
 // and output targets: each run ends within seconds, in bounded memory, with
 // its status and exactly one line on stderr (none when it went well).
 
+#include <fstream>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "devhost/support/FileName.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DevhostRun.h"
 #include "tests/support/HostileMedia.h"
@@ -42,6 +46,38 @@ void makeFixtures() {
     };
     scenario("image-from-zero.json", R"("<img src=\"/dev/zero\">")");
     scenario("image-from-fifo.json", R"("<img src=\"fifo\">")");
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QDir at(folder->path());
+    // Told from media by its first byte that is not blank, however far in.
+    write(at.filePath("blank-first.json"),
+          QByteArray(100, ' ') + R"({"player": {"videoRenderer": "after the blanks"}})");
+    write(at.filePath("control-characters.json"), R"({"player": {"videoRenderer": "a\rb\nc"}})");
+    // Named by bytes: the toolkit's file classes cannot name such a file.
+    const auto writeBytesNamed = [](const QByteArray& name, const char* bytes) {
+        std::ofstream(name.toStdString()) << bytes;
+    };
+    writeBytesNamed(QFile::encodeName(folder->path()) + "/caf\xe9.json",
+                    R"({"player": {"videoRenderer": "from a Latin-1 name"}})");
+    ASSERT_TRUE(at.mkdir("latin1"));
+    writeBytesNamed(QFile::encodeName(folder->path()) + "/latin1/caf\xe9.json",
+                    R"({"player": {"videoRenderer": "from a Latin-1 name"}})");
+    // Rows and a player that make a JSON output larger than a pipe holds.
+    QByteArray streams;
+    for (int i = 0; i < 3000; ++i) {
+        streams += (i == 0 ? "" : ",") + QByteArray(R"({"kind": "video", "decoder": "d"})");
+    }
+    write(at.filePath("many-streams.json"), R"({"player": {"streams": [)" + streams + "]}}");
+    // An AVI that says AVRn (Avid's M-JPEG) in its headers, which the muxer
+    // will not write for another codec: the sample's FourCC put in its place.
+    QFile sample(at.filePath("sample.avi"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray avi = sample.readAll();
+    const QByteArray headers = avi.left(4096).replace("XVID", "AVRn").replace("xvid", "AVRn");
+    write(at.filePath("avrn.avi"), headers + avi.mid(4096));
 }
 
 // Made on first use: each case runs in a process of its own.
@@ -62,14 +98,17 @@ QString module(const char* kind) {
 }
 
 struct HostileCase {
+    using Adjust = std::function<void(DevhostLaunch&)>;
+
     HostileCase(const char* name, QStringList arguments, int status, const char* error,
-                const char* output, QStringList environment = {})
+                const char* output, QStringList environment = {}, Adjust adjust = nullptr)
         : name(name),
           arguments(std::move(arguments)),
           status(status),
           error(error),
           output(output),
-          environment(std::move(environment)) {}
+          environment(std::move(environment)),
+          adjust(std::move(adjust)) {}
 
     const char* name;
     QStringList arguments;  // "$DIR" stands for the fixtures' folder
@@ -77,7 +116,13 @@ struct HostileCase {
     const char* error;   // in the one line on stderr; null: nothing on stderr
     const char* output;  // in stdout; null: nothing on stdout
     QStringList environment;
+    Adjust adjust;  // how the program is started, where not as usual
 };
+
+// A file name that is not UTF-8, as older disks have them: "café" in Latin-1.
+QString latin1Name(const char* stem, const char* suffix) {
+    return devhost::decodeFileName(QByteArray(stem) + "caf\xe9" + suffix);
+}
 
 class HostileRuns : public testing::TestWithParam<HostileCase> {};
 
@@ -92,6 +137,9 @@ TEST_P(HostileRuns, EndInTimeWithTheirStatusAndOneLine) {
     launch.workingDirectory = fixtures();
     launch.environment = c.environment;
     launch.timeoutMs = kTimeoutMs;
+    if (c.adjust) {
+        c.adjust(launch);
+    }
     const DevhostRun run = testsupport::runDevhost(launch);
     // Shown in the test's XML report, for a look at what each run costs.
     RecordProperty("milliseconds", static_cast<int>(run.seconds * 1000));
@@ -347,7 +395,112 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--print", "--library", "/dev/zero"},
                     1,
                     "'/dev/zero' is not a regular file",
+                    nullptr},
+        HostileCase{"an entry point that copes when its own making is refused",
+                    {"--print", "--library", module("recursion_copes")},
+                    1,
+                    "inside their own making, more than 8 deep",
+                    nullptr},
+        HostileCase{"a window no screen holds, printed",
+                    {"--print", "--library", module("huge")},
+                    1,
+                    "the plug-in's window asks for 100000 x 100000 pixels, more than the 4096 x "
+                    "4096 the host shows",
+                    nullptr},
+        HostileCase{"a window no screen holds, pictured",
+                    {"--screenshot", "$DIR/huge.png", "--library", module("huge")},
+                    1,
+                    "asks for 100000 x 100000 pixels",
+                    nullptr},
+        HostileCase{"a slot that prints, with stdout closed",
+                    {"--screenshot", "$DIR/prints.png", "--library", module("prints")},
+                    0,
+                    nullptr,
+                    nullptr,
+                    {},
+                    [](DevhostLaunch& launch) { launch.closedDescriptors = {1}; }}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Standard, HostileRuns,
+    testing::Values(HostileCase{"rows to a closed stdout",
+                                {"--print"},
+                                2,
+                                "cannot write the rows to stdout: Bad file descriptor",
+                                nullptr,
+                                {},
+                                [](DevhostLaunch& launch) { launch.closedDescriptors = {1}; }},
+                    HostileCase{"rows with stdin closed",
+                                {"--print"},
+                                0,
+                                nullptr,
+                                "Video Render: Devhost Video Output",
+                                {},
+                                [](DevhostLaunch& launch) { launch.closedDescriptors = {0}; }},
+                    HostileCase{"a reader that goes away",
+                                {"--json", "many-streams.json"},
+                                2,
+                                "cannot write the rows to stdout: Broken pipe",
+                                "{",
+                                {},
+                                [](DevhostLaunch& launch) { launch.stdoutReadLimit = 10; }}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputsThatNameInputs, HostileRuns,
+    testing::Values(
+        HostileCase{"the trace as the scenario",
+                    {"--print", "blank-first.json", "--trace-file", "blank-first.json"},
+                    2,
+                    "the trace file 'blank-first.json' is the input 'blank-first.json'",
+                    nullptr},
+        HostileCase{"the trace as a scenario being validated",
+                    {"--validate", "blank-first.json", "--trace-file", "blank-first.json"},
+                    2,
+                    "the trace file 'blank-first.json' is the input",
+                    nullptr},
+        HostileCase{"the report as a scenario being validated",
+                    {"--validate", "blank-first.json", "--junit", "./blank-first.json"},
+                    2,
+                    "the report './blank-first.json' is the input",
+                    nullptr},
+        HostileCase{"the trace as the plug-in library",
+                    {"--print", "--library", "libwhole.so", "--trace-file", "libwhole.so"},
+                    2,
+                    "is the plug-in library 'libwhole.so'",
+                    nullptr},
+        HostileCase{"the report as the trace",
+                    {"--validate", "blank-first.json", "--junit", "$DIR/new.xml", "--trace-file",
+                     "$DIR/new.xml"},
+                    2,
+                    "the trace file and the report are the same file",
                     nullptr}),
+    caseName<HostileCase>);
+
+INSTANTIATE_TEST_SUITE_P(
+    Validation, HostileRuns,
+    testing::Values(
+        HostileCase{"a file that claims no size and holds gigabytes",
+                    {"--validate", "/proc/self/pagemap"},
+                    2,
+                    "/proc/self/pagemap: is larger than a scenario may be",
+                    nullptr},
+        HostileCase{"a FIFO", {"--validate", "fifo"}, 2, "fifo: is not a regular file", nullptr},
+        HostileCase{"a scenario after a hundred blank bytes",
+                    {"--validate", "blank-first.json"},
+                    0,
+                    nullptr,
+                    "PASS blank-first\n1 passed, 0 failed\n"},
+        HostileCase{"a scenario whose name is not UTF-8",
+                    {"--validate", latin1Name("", ".json")},
+                    0,
+                    nullptr,
+                    "PASS caf\\xe9\n1 passed, 0 failed\n"},
+        HostileCase{"a folder holding a scenario whose name is not UTF-8",
+                    {"--validate", "latin1"},
+                    0,
+                    nullptr,
+                    "PASS caf\\xe9\n1 passed, 0 failed\n"}),
     caseName<HostileCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,31 +567,102 @@ INSTANTIATE_TEST_SUITE_P(
                                 nullptr}),
     caseName<HostileCase>);
 
-// A write that fails half-way, as on a full disk: one line, status 2, and no
-// part of a picture or a trace left behind.
+// A write that fails half-way, as on a full disk or past a file-size limit
+// (whose signal would end the process by default): one line, status 2, no
+// part of a picture or a trace left behind, a picture that was there before
+// left whole, and nothing left in the temporary folder.
 TEST(HostileOutputs, AFailedWriteLeavesNothing) {
     struct Target {
         const char* option;
         const char* file;
         const char* what;
+        bool before;  // a file of that name was there before
     };
-    for (const Target& target : {Target{"--screenshot", "window.png", "screenshot"},
-                                 Target{"--trace-file", "trace.txt", "trace"}}) {
+    for (const Target& target : {Target{"--screenshot", "window.png", "screenshot", false},
+                                 Target{"--screenshot", "window.png", "screenshot", true},
+                                 Target{"--trace-file", "trace.txt", "trace", false}}) {
         QTemporaryDir directory;
         ASSERT_TRUE(directory.isValid());
+        ASSERT_TRUE(QDir(directory.path()).mkdir("tmp"));
         const QString file = directory.filePath(target.file);
+        if (target.before) {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the picture before");
+        }
         DevhostLaunch launch;
         launch.arguments = QStringList{"--print", target.option, file};
+        launch.environment = QStringList{"TMPDIR=" + directory.filePath("tmp")};
         launch.fileSizeLimit = 100;
         launch.timeoutMs = kTimeoutMs;
         const DevhostRun run = testsupport::runDevhost(launch);
         ASSERT_FALSE(run.hung) << target.what;
+        EXPECT_EQ(run.killedBy, 0) << target.what;
         EXPECT_EQ(run.exitCode, 2) << target.what << ": " << run.errors.toStdString();
         EXPECT_EQ(run.errors.toStdString(), ("devhost: cannot write the " + QString(target.what) +
                                              " to '" + file + "': File too large\n")
                                                 .toStdString());
-        EXPECT_FALSE(QFile::exists(file)) << target.what;
+        QFile left(file);
+        if (target.before) {
+            ASSERT_TRUE(left.open(QIODevice::ReadOnly)) << target.what;
+            EXPECT_EQ(left.readAll().toStdString(), "the picture before");
+        } else {
+            EXPECT_FALSE(left.exists()) << target.what;
+        }
+        EXPECT_EQ(QDir(directory.path())
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  target.before ? "tmp window.png" : "tmp")
+            << target.what;
+        EXPECT_EQ(QDir(directory.filePath("tmp"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  "")
+            << target.what;
     }
+}
+
+// Scenarios are read and run one at a time: many names of a scenario as
+// large as one may be take the memory of one.
+TEST(HostileValidation, HoldsOneScenarioAtATime) {
+    QTemporaryDir directory;
+    QFile large(directory.filePath("large.json"));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(QByteArray(16 * 1024 * 1024 - 64, ' ') + R"({"player": {}})");
+    large.close();
+    DevhostLaunch launch;
+    for (int i = 0; i < 61; ++i) {
+        launch.arguments << large.fileName();
+    }
+    launch.arguments.prepend("--validate");
+    launch.timeoutMs = 120000;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.endsWith("61 passed, 0 failed\n")) << run.output.toStdString();
+    EXPECT_LT(run.peakRssKb, 400 * 1024);
+}
+
+// A scenario that cannot be read is bad input where it stands: those before
+// it have run and said so, none after it runs.
+TEST(HostileValidation, AScenarioThatCannotBeReadEndsTheRunWhereItStands) {
+    QTemporaryDir directory;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(directory.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString good = write("good.json", R"({"player": {}})");
+    const QString bad = write("bad.json", R"({"player": {"streams": 7}})");
+    const DevhostRun run = testsupport::runDevhost({"--validate", good, bad, good});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.output.toStdString(), "PASS good\n");
+    EXPECT_EQ(run.errorLines(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains("bad.json: player.streams: expected"))
+        << run.errors.toStdString();
 }
 
 // Rows written to a full device: one line and status 2, not silence.

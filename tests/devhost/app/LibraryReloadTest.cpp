@@ -436,8 +436,10 @@ struct WatchingProgram {
     }
 };
 
-// The trace follows the plug-in across each reload, a refused build is one
-// line on stderr, and the run ends in order with no copy left behind.
+// The trace follows the plug-in across each reload, a refused build is said
+// in the trace and the status line but not on stderr (which holds the one
+// line of a run that fails), and the run ends in order with no copy left
+// behind.
 TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
     WatchingProgram program;
     const QString& library = program.library;
@@ -454,11 +456,7 @@ TEST(LibraryReload, TheProgramFollowsItsLibraryAcrossBuilds) {
 
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.errorLines(), 1) << run.errors.toStdString();
-    EXPECT_THAT(run.errors.toStdString(),
-                StartsWith("devhost: libwatched.so was not reloaded, the plug-in loaded before "
-                           "stays: cannot load plug-in library '" +
-                           library.toStdString() + "'"));
+    EXPECT_EQ(run.errors.toStdString(), "");
     // In this order, among the others.
     const QStringList expected = {
         "host -> library: reload '" + library + "'",

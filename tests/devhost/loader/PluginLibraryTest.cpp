@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QTemporaryDir>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -24,7 +26,8 @@ TEST(PluginLibrary, MissingFileIsReportedAsMissing) {
 }
 
 TEST(PluginLibrary, FileThatIsNoLibraryIsReportedWithTheLoadersReason) {
-    const std::string path = testing::TempDir() + "not-a-library.so";
+    const QTemporaryDir folder;
+    const std::string path = folder.filePath("not-a-library.so").toStdString();
     std::ofstream(path) << "plain text, not an ELF object\n";
     PluginLibrary library(path);
     EXPECT_FALSE(library.load());
@@ -48,18 +51,14 @@ TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
 
 namespace {
 
-// A folder for the copies, and the library's own path in another; named
-// after the test, which may run beside the others.
+// A folder for the copies, and the library's own path in another, both in
+// a temporary folder of the test's own that goes with it.
 struct CopyFolders {
-    std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::string copies = testing::TempDir() + test + "-copies";
-    std::string library = testing::TempDir() + "lib" + test + ".so";
+    QTemporaryDir folder;
+    std::string copies = folder.filePath("copies").toStdString();
+    std::string library = folder.filePath("libbuild.so").toStdString();
 
-    CopyFolders() {
-        std::filesystem::remove_all(copies);
-        std::filesystem::create_directory(copies);
-    }
-    ~CopyFolders() { std::filesystem::remove_all(copies); }
+    CopyFolders() { std::filesystem::create_directory(copies); }
 
     // `build` written over the library's file in place, then loaded from a
     // copy; null, with the test failed, when it does not load.

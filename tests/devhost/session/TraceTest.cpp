@@ -132,7 +132,8 @@ TEST(DevhostTrace, TakesTheFollowingArgumentAsTheSource) {
     })");
     const DevhostRun run = runDevhost({"--trace", scenario, "--print"});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.output.startsWith("Video Render: line\nbreak\n")) << run.output.toStdString();
+    EXPECT_TRUE(run.output.startsWith("Video Render: line\\u000abreak\n"))
+        << run.output.toStdString();
     const QStringList traced = linesOf(run.errors);
     const QString renderer =
         "plug-in -> player: getVideoRendererName = \"line\\u000abreak\"" + kSteady;
