@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,11 @@ struct DevhostLaunch {
     // When set, stdout is never read: a reader that stops reading, so the
     // pipe fills.
     bool stdoutUnread = false;
-    // When `pauseForMs` is not 0, the program is stopped (SIGSTOP) after
-    // `pauseAfterMs` and let go on that much later, as a machine too busy to
-    // run it would.
-    int pauseAfterMs = 0;
+    // When `pauseForMs` is not 0, the program is stopped (SIGSTOP) once it
+    // has read `pauseAfterReadBytes` bytes (so in the middle of reading a
+    // large source), and let go on that much later, as a machine too busy
+    // to run it would.
+    long long pauseAfterReadBytes = 0;
     int pauseForMs = 0;
 };
 
@@ -87,6 +90,20 @@ inline void drain(int& descriptor, QByteArray& into) {
         ::close(descriptor);
         descriptor = -1;
     }
+}
+
+// The bytes the process `child` has read so far (its rchar), 0 when it
+// cannot be told.
+inline long long bytesRead(pid_t child) {
+    const std::string path = "/proc/" + std::to_string(child) + "/io";
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return 0;
+    }
+    char text[512] = {};
+    const ssize_t count = ::read(descriptor, text, sizeof text - 1);
+    ::close(descriptor);
+    return count > 6 && std::strncmp(text, "rchar: ", 7) == 0 ? std::atoll(text + 7) : 0;
 }
 
 }  // namespace detail
@@ -180,6 +197,7 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
     bool signalled = launch.stopSignal == 0 || launch.signalPendingAtStart;
     bool paused = false;
     bool resumed = launch.pauseForMs == 0;
+    long long pausedAt = 0;
     if (launch.stdoutUnread) {
         // Kept open, never read.
         streams[0] = -1;
@@ -195,11 +213,12 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             ::kill(child, launch.stopSignal);
             signalled = true;
         }
-        if (!resumed && !paused && elapsed >= launch.pauseAfterMs) {
+        if (!resumed && !paused && detail::bytesRead(child) >= launch.pauseAfterReadBytes) {
             ::kill(child, SIGSTOP);
             paused = true;
+            pausedAt = elapsed;
         }
-        if (!resumed && paused && elapsed >= launch.pauseAfterMs + launch.pauseForMs) {
+        if (!resumed && paused && elapsed >= pausedAt + launch.pauseForMs) {
             ::kill(child, SIGCONT);
             resumed = true;
         }
@@ -208,7 +227,8 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
             run.hung = true;
         }
         pollfd watched[2] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}};
-        ::poll(watched, 2, 20);
+        // Looked at often while a pause waits for its moment.
+        ::poll(watched, 2, resumed || paused ? 20 : 1);
         for (int i = 0; i < 2; ++i) {
             if (streams[i] >= 0 && (watched[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
                 detail::drain(streams[i], i == 0 ? out : err);
