@@ -665,7 +665,10 @@ TEST(HostileValidation, HoldsOneScenarioAtATime) {
     QTemporaryDir directory;
     QFile large(directory.filePath("large.json"));
     ASSERT_TRUE(large.open(QIODevice::WriteOnly));
-    large.write(QByteArray(16 * 1024 * 1024 - 64, ' ') + R"({"player": {}})");
+    // A stream the plug-in does not list, whose decoder name fills the file:
+    // each scenario held takes its 16 MiB.
+    large.write(R"({"player": {"streams": [{"flags": 0, "decoder": ")" +
+                QByteArray(16 * 1024 * 1024 - 64, 'x') + R"("}]}})");
     large.close();
     DevhostLaunch launch;
     for (int i = 0; i < 61; ++i) {
