@@ -3,9 +3,13 @@
 // plays it nowhere. The program is its own so that the toolkit's first look
 // for the audio devices finds that server.
 
-#include <csignal>
-
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,9 +83,12 @@ public:
                      {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                       "--disable-shm=yes", "--no-cpu-limit", "--load=module-null-sink",
                       "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket});
+        // The socket's file is there once it is bound, a moment before the
+        // server listens on it: the toolkit, which asks for the server once
+        // a process, must not ask in that moment (on a busy machine it did).
         const bool listening =
             daemon.waitForStarted(5000) &&
-            runUntil([&] { return QFile::exists(socket) || daemon.state() != QProcess::Running; },
+            runUntil([&] { return accepts(socket) || daemon.state() != QProcess::Running; },
                      10000) &&
             daemon.state() == QProcess::Running;
         if (!listening) {
@@ -129,6 +136,25 @@ public:
         QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
         feeding.start(4);
         return runUntil([&] { return output.processedSeconds() >= 0.45; }, 10000);
+    }
+
+    // Whether a client can connect to the server's socket now.
+    static bool accepts(const QString& socket) {
+        const QByteArray path = QFile::encodeName(socket);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= static_cast<int>(sizeof address.sun_path)) {
+            return false;
+        }
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected =
+            client >= 0 &&
+            ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        if (client >= 0) {
+            ::close(client);
+        }
+        return connected;
     }
 
     // Ends the server at once, as a crash would.
