@@ -680,7 +680,9 @@ TEST(HostileValidation, HoldsOneScenarioAtATime) {
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.output.endsWith("61 passed, 0 failed\n")) << run.output.toStdString();
-    EXPECT_LT(run.peakRssKb, 400 * 1024);
+    // Holding all 61 took 1.1 GB; one at a time takes about 100 MB, and up
+    // to 425 MB under AddressSanitizer, which keeps freed memory a while.
+    EXPECT_LT(run.peakRssKb, 700 * 1024);
 }
 
 // A scenario that cannot be read is bad input where it stands: those before
