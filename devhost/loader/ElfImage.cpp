@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace devhost {
 
@@ -40,6 +41,30 @@ bool sectionTableCutShort(int descriptor, off_t size) {
     // the table has one entry at least.
     const unsigned long long entries = std::max<ElfW(Half)>(header.e_shnum, 1);
     return header.e_shoff + entries * header.e_shentsize > static_cast<unsigned long long>(size);
+}
+
+// The section `index` of the ELF file `descriptor` whose header is `header`.
+bool readSection(int descriptor, const ElfW(Ehdr) & header, std::size_t index,
+                 ElfW(Shdr) & section) {
+    return index < header.e_shnum &&
+           readAt(descriptor, &section, sizeof section,
+                  static_cast<off_t>(header.e_shoff + index * sizeof(ElfW(Shdr))));
+}
+
+// The contents of `section`, when it lies within a file of `size` bytes and
+// takes no more than a library's table of symbols ever does: a file that
+// claims gigabytes for one is not read into memory for a message.
+bool readContents(int descriptor, const ElfW(Shdr) & section, off_t size,
+                  std::vector<char>& contents) {
+    constexpr unsigned long long kMaxBytes = 64ULL << 20;
+    const auto end = static_cast<unsigned long long>(size);
+    if (section.sh_type == SHT_NOBITS || section.sh_size > kMaxBytes || section.sh_offset > end ||
+        section.sh_size > end - section.sh_offset) {
+        return false;
+    }
+    contents.resize(section.sh_size);
+    return readAt(descriptor, contents.data(), contents.size(),
+                  static_cast<off_t>(section.sh_offset));
 }
 
 }  // namespace
@@ -95,6 +120,55 @@ bool looksHalfWritten(const std::string& path) {
     }
     ::close(descriptor);
     return half;
+}
+
+std::string exportedFunction(int descriptor, const std::function<bool(std::string_view)>& wanted) {
+    struct stat status {};
+    ElfW(Ehdr) header{};
+    if (::fstat(descriptor, &status) != 0 || !readAt(descriptor, &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
+        header.e_shoff == 0 || header.e_shentsize != sizeof(ElfW(Shdr))) {
+        return std::string();
+    }
+    // A library has one table of dynamic symbols, its names in the section
+    // it links to.
+    ElfW(Shdr) symbols{};
+    std::size_t index = 1;
+    while (readSection(descriptor, header, index, symbols) && symbols.sh_type != SHT_DYNSYM) {
+        ++index;
+    }
+    ElfW(Shdr) names{};
+    std::vector<char> symbolBytes;
+    std::vector<char> nameBytes;
+    if (symbols.sh_type != SHT_DYNSYM || !readSection(descriptor, header, symbols.sh_link, names) ||
+        names.sh_type != SHT_STRTAB ||
+        !readContents(descriptor, symbols, status.st_size, symbolBytes) ||
+        !readContents(descriptor, names, status.st_size, nameBytes)) {
+        return std::string();
+    }
+    // Every name then ends within the table, the last one included.
+    nameBytes.push_back('\0');
+    for (std::size_t at = 0; at + sizeof(ElfW(Sym)) <= symbolBytes.size();
+         at += sizeof(ElfW(Sym))) {
+        ElfW(Sym) symbol{};
+        std::memcpy(&symbol, symbolBytes.data() + at, sizeof symbol);
+        // These fields are packed alike in either class of ELF file.
+        const unsigned type = ELF64_ST_TYPE(symbol.st_info);
+        const unsigned binding = ELF64_ST_BIND(symbol.st_info);
+        const unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
+        if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF ||
+            (binding != STB_GLOBAL && binding != STB_WEAK) ||
+            (visibility != STV_DEFAULT && visibility != STV_PROTECTED) ||
+            symbol.st_name >= nameBytes.size()) {
+            continue;
+        }
+        const std::string_view name(nameBytes.data() + symbol.st_name);
+        if (wanted(name)) {
+            return std::string(name);
+        }
+    }
+    return std::string();
 }
 
 }  // namespace devhost

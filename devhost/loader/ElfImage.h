@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace devhost {
 
@@ -19,5 +21,13 @@ std::string elfImageProblem(int descriptor);
 // quiet period between creating the file and writing it; such a file is waited for, not reported as
 // broken.
 bool looksHalfWritten(const std::string& path);
+
+// The first name `wanted` accepts among the functions the ELF file
+// `descriptor` defines and exports to other objects, as its section of
+// dynamic symbols lists them; empty when there is none or that section
+// cannot be read. The loader finds symbols through the dynamic segment
+// instead; the two agree in every library a linker writes, and this is read
+// only to explain what the loader did not find.
+std::string exportedFunction(int descriptor, const std::function<bool(std::string_view)>& wanted);
 
 }  // namespace devhost

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "devhost/loader/ElfImage.h"
@@ -172,6 +174,63 @@ bool isCode(const void* address) {
     return search.executable;
 }
 
+// Whether `symbol` is the name a C++ compiler gives a function called
+// _getPlugin, whatever its parameters: _Z10_getPlugin... at the top level,
+// _ZN...10_getPluginE... in a namespace. That is the entry point of a library
+// whose author left out extern "C". Such names are letters, digits and
+// underscores, and short: nothing else from the file reaches the message.
+bool isCppEntryPoint(std::string_view symbol) {
+    constexpr std::string_view name = "_getPlugin";
+    constexpr std::string_view topLevel = "_Z10_getPlugin";
+    constexpr std::size_t kMaxLength = 1024;
+    if (symbol.size() > kMaxLength || !std::all_of(symbol.begin(), symbol.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '_';
+        })) {
+        return false;
+    }
+    if (symbol.substr(0, topLevel.size()) == topLevel) {
+        return symbol.size() > topLevel.size();  // its parameters follow
+    }
+    if (symbol.substr(0, 3) != "_ZN") {
+        return false;
+    }
+    // Each scope, then the function, as its length and its name.
+    symbol.remove_prefix(3);
+    std::string_view last;
+    while (!symbol.empty() && std::isdigit(static_cast<unsigned char>(symbol.front()))) {
+        std::size_t length = 0;
+        std::size_t digits = 0;
+        while (digits < symbol.size() && std::isdigit(static_cast<unsigned char>(symbol[digits]))) {
+            length = length * 10 + static_cast<std::size_t>(symbol[digits] - '0');
+            if (length > symbol.size()) {
+                return false;
+            }
+            ++digits;
+        }
+        if (length == 0 || symbol.size() - digits < length) {
+            return false;
+        }
+        last = symbol.substr(digits, length);
+        symbol.remove_prefix(digits + length);
+    }
+    return last == name && symbol.size() > 1 && symbol.front() == 'E';
+}
+
+// The C++ name under which the library at `path` exports its _getPlugin, or
+// empty.
+std::string cppEntryPoint(const std::string& path) {
+    struct stat status {};
+    std::string problem;
+    const int descriptor = openRegularFile(path, status, problem);
+    if (descriptor < 0) {
+        return std::string();
+    }
+    std::string name = exportedFunction(descriptor, isCppEntryPoint);
+    ::close(descriptor);
+    return name;
+}
+
 }  // namespace
 
 PluginLibrary::PluginLibrary(std::string path, std::string copyFolder)
@@ -219,7 +278,14 @@ bool PluginLibrary::load() {
     }
     void* symbol = dlsym(opened, "_getPlugin");
     if (symbol == nullptr) {
-        error = "'" + libraryPath + "' is not a plug-in library: it has no _getPlugin entry point";
+        // Read from the file just opened, the copy when there is one: the
+        // library's own file may already be another build.
+        const std::string cppName = cppEntryPoint(path);
+        error =
+            cppName.empty()
+                ? "'" + libraryPath + "' is not a plug-in library: it has no _getPlugin entry point"
+                : "'" + libraryPath + "' exports _getPlugin only under its C++ name " + cppName +
+                      ": declare it extern \"C\"";
         dlclose(opened);
         forgetCopy();
         return false;

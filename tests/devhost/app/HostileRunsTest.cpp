@@ -404,6 +404,19 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "its _getPlugin is not code",
                     nullptr},
+        HostileCase{"an entry point without extern C",
+                    {"--print", "--library", module("cpp_entry")},
+                    1,
+                    "exports _getPlugin only under its C++ name "
+                    "_Z10_getPluginPN5Quarn13PluginContextEPPNS_6PluginE: declare it extern \"C\"",
+                    nullptr},
+        HostileCase{"an entry point without extern C in a namespace",
+                    {"--print", "--library", module("namespaced_entry")},
+                    1,
+                    "exports _getPlugin only under its C++ name "
+                    "_ZN7hostile10_getPluginEPN5Quarn13PluginContextEPPNS0_6PluginE: declare it "
+                    "extern \"C\"",
+                    nullptr},
         HostileCase{"a library cut short",
                     {"--print", "--library", "libcut.so"},
                     1,

@@ -35,10 +35,14 @@ TEST(PluginLibrary, FileThatIsNoLibraryIsReportedWithTheLoadersReason) {
     EXPECT_EQ(library.entry(), nullptr);
 }
 
+// Its C++ functions whose names come near the entry point's are not taken
+// for an entry point without extern "C".
 TEST(PluginLibrary, LibraryWithoutEntryPointIsNotAPlugin) {
     PluginLibrary library(FILEINFO_NO_ENTRY_MODULE);
     EXPECT_FALSE(library.load());
-    EXPECT_THAT(library.errorString(), HasSubstr("is not a plug-in library: it has no _getPlugin"));
+    EXPECT_EQ(library.errorString(),
+              "'" FILEINFO_NO_ENTRY_MODULE
+              "' is not a plug-in library: it has no _getPlugin entry point");
 }
 
 TEST(PluginLibrary, EntryPointThatMakesNoObjectIsReported) {
@@ -111,6 +115,33 @@ TEST(PluginLibrary, ItsCopyGoesWithItAndItsMessagesNameTheLibrary) {
     EXPECT_THAT(huge.errorString(), HasSubstr("is larger than 1024 MiB"));
     EXPECT_TRUE(folders.copiesEmpty());
     std::filesystem::remove(folders.library);
+}
+
+// An entry point its author did not declare extern "C" is exported under its
+// C++ name: the message names it and the fix, for the library's own path
+// also when it was loaded from a copy.
+TEST(PluginLibrary, EntryPointWithoutExternCIsNamedWithItsFix) {
+    struct Case {
+        const char* kind;
+        const char* cppName;
+        bool fromCopy;
+    };
+    for (const Case& c :
+         {Case{"cpp_entry", "_Z10_getPluginPN5Quarn13PluginContextEPPNS_6PluginE", false},
+          Case{"cpp_entry", "_Z10_getPluginPN5Quarn13PluginContextEPPNS_6PluginE", true},
+          Case{"namespaced_entry", "_ZN7hostile10_getPluginEPN5Quarn13PluginContextEPPNS0_6PluginE",
+               false}}) {
+        const std::string path =
+            std::string(FILEINFO_HOSTILE_MODULES) + "/libhostile_" + c.kind + "_module.so";
+        const CopyFolders folders;
+        PluginLibrary library(path, c.fromCopy ? folders.copies : std::string());
+        EXPECT_FALSE(library.load()) << c.kind;
+        EXPECT_EQ(library.errorString(), "'" + path +
+                                             "' exports _getPlugin only under its C++ name " +
+                                             c.cppName + ": declare it extern \"C\"");
+        EXPECT_EQ(library.entry(), nullptr) << c.kind;
+        EXPECT_TRUE(folders.copiesEmpty()) << c.kind;
+    }
 }
 
 TEST(PluginLibrary, ASparseBuildsCopyTakesOnlyTheRoomOfItsData) {
