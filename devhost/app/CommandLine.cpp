@@ -1,5 +1,9 @@
 #include "devhost/app/CommandLine.h"
 
+#include <algorithm>
+#include <thread>
+#include <tuple>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -72,6 +76,42 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "status 0 when all pass, 1 when any fails.");
     const QCommandLineOption junitOption(
         "junit", "With --validate, also write the results as a JUnit XML report.", "file.xml");
+    const QCommandLineOption reportJsonOption(
+        "report-json",
+        "With --validate, also write every case with its status, lines, time and seed as JSON.",
+        "file.json");
+    const QCommandLineOption timeoutOption(
+        "timeout", "With --validate, the seconds a case may take before it counts as hung (10).",
+        "seconds", "10");
+    const QCommandLineOption inProcessOption(
+        "in-process",
+        "With --validate, run every case in the host itself rather than each in a child "
+        "process of its own: for a debugger; a crash then ends the whole run.");
+    const QCommandLineOption jobsOption(
+        "jobs", "With --validate, how many cases run at once (default: the number of cores).", "n");
+    const QCommandLineOption strictOption(
+        "strict",
+        "With --validate, the host gives up its own reference on the player once the plug-in "
+        "holds its handles, so a call through a pointer kept past its handle is found.");
+    const QCommandLineOption suiteOption(
+        "suite", "With --validate, also run the host's built-in contract cases.");
+    const QCommandLineOption listOption(
+        "list", "With --validate, list the cases' names instead of running them.");
+    const QCommandLineOption filterOption(
+        "filter", "With --validate, run only the cases whose name matches (* and ? as wildcards).",
+        "pattern");
+    const QCommandLineOption onlyFailedOption(
+        "only-failed", "With --validate, print no line for a case that passed.");
+    const QCommandLineOption saveFailuresOption(
+        "save-failures",
+        "With --validate, write each failing case the host made (suite, fuzzing: shrunk first) "
+        "as a scenario file in this folder, to be run again with --validate FILE.",
+        "folder");
+    const QCommandLineOption fuzzOption(
+        "fuzz", "With --validate, also run this many random cases (see --seed).", "n");
+    const QCommandLineOption seedOption(
+        "seed", "With --fuzz, the seed the cases come from (default: one from the clock, printed).",
+        "s");
     // Two options rather than one with an optional value, which the parser
     // cannot take: "--trace clip.avi" must not read the source as the file.
     const QCommandLineOption traceOption(
@@ -86,8 +126,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "Reload the plug-in library whenever it is rebuilt, in the window: the new build's "
         "plug-in replaces the old one and is told what plays; a build that does not load "
         "leaves the old one running and says why.");
-    parser.addOptions({libraryOption, printOption, jsonOption, screenshotOption, languageOption,
-                       validateOption, junitOption, traceOption, traceFileOption, watchOption});
+    parser.addOptions({libraryOption,      printOption,     jsonOption,   screenshotOption,
+                       languageOption,     validateOption,  junitOption,  reportJsonOption,
+                       timeoutOption,      inProcessOption, jobsOption,   strictOption,
+                       suiteOption,        listOption,      filterOption, onlyFailedOption,
+                       saveFailuresOption, fuzzOption,      seedOption,   traceOption,
+                       traceFileOption,    watchOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -120,9 +164,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         return {std::nullopt, kDone};
     }
     const QStringList sources = parser.positionalArguments();
+    const QCommandLineOption* const validateOnly[] = {
+        &junitOption,        &reportJsonOption, &timeoutOption, &inProcessOption, &jobsOption,
+        &strictOption,       &suiteOption,      &listOption,    &filterOption,    &onlyFailedOption,
+        &saveFailuresOption, &fuzzOption,       &seedOption};
     if (parser.isSet(validateOption)) {
-        if (sources.isEmpty()) {
-            return refuse("--validate needs scenario files or folders to check");
+        if (sources.isEmpty() && !parser.isSet(suiteOption) && !parser.isSet(fuzzOption)) {
+            return refuse("--validate needs scenario files or folders to check, --suite or --fuzz");
         }
         if (parser.isSet(printOption) || parser.isSet(jsonOption) ||
             parser.isSet(screenshotOption)) {
@@ -130,8 +178,13 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 "--validate writes its own results: not with --print, --json or "
                 "--screenshot");
         }
-    } else if (parser.isSet(junitOption)) {
-        return refuse("--junit writes the results of --validate, which is not given");
+    } else {
+        for (const QCommandLineOption* option : validateOnly) {
+            if (parser.isSet(*option)) {
+                return refuse("--" + option->names().first() +
+                              " goes with --validate, which is not given");
+            }
+        }
     }
     const bool writesOutput =
         parser.isSet(printOption) || parser.isSet(jsonOption) || parser.isSet(screenshotOption);
@@ -173,12 +226,60 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         }
     }
     commandLine.junit = parser.value(junitOption);
+    commandLine.reportJson = parser.value(reportJsonOption);
+    commandLine.inProcess = parser.isSet(inProcessOption);
+    commandLine.strict = parser.isSet(strictOption);
+    commandLine.suite = parser.isSet(suiteOption);
+    commandLine.list = parser.isSet(listOption);
+    commandLine.filter = parser.value(filterOption);
+    commandLine.onlyFailed = parser.isSet(onlyFailedOption);
+    commandLine.saveFailures = parser.value(saveFailuresOption);
+    // A whole number in a range, or the line that refuses it.
+    const auto number = [&](const QCommandLineOption& option, long long lowest, long long highest,
+                            long long& into) {
+        bool ok = false;
+        into = parser.value(option).toLongLong(&ok);
+        if (ok && into >= lowest && into <= highest) {
+            return QString();
+        }
+        return "--" + option.names().first() + " '" + parser.value(option) +
+               "' is not a whole number from " + QString::number(lowest) + " to " +
+               QString::number(highest);
+    };
+    long long value = 0;
+    for (const auto& [option, lowest, highest, into] :
+         {std::tuple{&timeoutOption, 1LL, 86400LL, &commandLine.timeoutSeconds},
+          std::tuple{&jobsOption, 1LL, 256LL, &commandLine.jobs},
+          std::tuple{&fuzzOption, 1LL, 10000000LL, &commandLine.fuzz}}) {
+        if (parser.isSet(*option) || option == &timeoutOption) {
+            const QString problem = number(*option, lowest, highest, value);
+            if (!problem.isEmpty()) {
+                return refuse(problem);
+            }
+            *into = static_cast<int>(value);
+        }
+    }
+    if (!parser.isSet(jobsOption)) {
+        commandLine.jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }
+    if (parser.isSet(seedOption)) {
+        bool ok = false;
+        commandLine.seed = parser.value(seedOption).toULongLong(&ok);
+        if (!ok) {
+            return refuse("--seed '" + parser.value(seedOption) + "' is not a whole number");
+        }
+        if (!parser.isSet(fuzzOption)) {
+            return refuse("--seed goes with --fuzz, which is not given");
+        }
+    }
     commandLine.trace = parser.isSet(traceOption);
     commandLine.traceFile = parser.value(traceFileOption);
     commandLine.watch = parser.isSet(watchOption);
     for (const auto& [option, value] : {std::pair{&libraryOption, commandLine.library},
                                         std::pair{&screenshotOption, commandLine.screenshot},
                                         std::pair{&junitOption, commandLine.junit},
+                                        std::pair{&reportJsonOption, commandLine.reportJson},
+                                        std::pair{&saveFailuresOption, commandLine.saveFailures},
                                         std::pair{&languageOption, commandLine.language},
                                         std::pair{&traceFileOption, commandLine.traceFile}}) {
         if (parser.isSet(*option) && value.isEmpty()) {

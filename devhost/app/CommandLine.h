@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include <QString>
@@ -22,6 +23,19 @@ struct CommandLine {
     bool validate = false;
     QStringList scenarios;
     QString junit;       // empty: no JUnit report
+    QString reportJson;  // empty: no JSON report
+    // How the validation runs its cases (README: "Checking a plug-in").
+    int timeoutSeconds = 10;
+    bool inProcess = false;
+    int jobs = 1;
+    bool strict = false;
+    bool suite = false;
+    bool list = false;
+    QString filter;
+    bool onlyFailed = false;
+    QString saveFailures;
+    int fuzz = 0;
+    std::optional<std::uint64_t> seed;
     bool trace = false;  // every call between the plug-in and the host, on stderr
     QString traceFile;   // not empty: the trace goes to this file instead
     bool watch = false;  // reload the library whenever it is rebuilt (window mode)

@@ -38,10 +38,12 @@ QString outputTargetProblem(const CommandLine& commandLine) {
             return cannotWriteTrace(commandLine.traceFile, problem);
         }
     }
-    if (!commandLine.junit.isEmpty()) {
-        const QString problem = outputFileProblem(commandLine.junit);
-        if (!problem.isEmpty()) {
-            return cannotWriteReport(commandLine.junit, problem);
+    for (const QString& report : {commandLine.junit, commandLine.reportJson}) {
+        if (!report.isEmpty()) {
+            const QString problem = outputFileProblem(report);
+            if (!problem.isEmpty()) {
+                return cannotWriteReport(report, problem);
+            }
         }
     }
     return QString();
@@ -71,7 +73,8 @@ QString outputsOverlap(const CommandLine& commandLine, const QStringList& inputs
     std::vector<NamedFile> outputs;
     for (const NamedFile& output :
          {NamedFile{"screenshot", commandLine.screenshot},
-          NamedFile{"trace file", commandLine.traceFile}, NamedFile{"report", commandLine.junit}}) {
+          NamedFile{"trace file", commandLine.traceFile}, NamedFile{"report", commandLine.junit},
+          NamedFile{"JSON report", commandLine.reportJson}}) {
         if (!output.path.isEmpty()) {
             outputs.push_back(output);
         }

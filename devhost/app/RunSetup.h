@@ -39,6 +39,10 @@ public:
     std::optional<int> beginWithSource(std::optional<Scenario>& scenario);
     // Traces `session` from now on when the command line asks for a trace.
     void attach(HostSession& session);
+    // Adds the trace of a case a child process ran.
+    void appendCaseTrace(const QString& name, const QByteArray& lines) {
+        trace.appendCase(name, lines);
+    }
     // Ends the trace (a trace file is put in place), then answers `status`,
     // or 2 after one line when the trace could not be written and nothing
     // worse was said.

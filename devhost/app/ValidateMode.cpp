@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include "devhost/app/CommandLine.h"
 #include "devhost/app/RunSetup.h"
@@ -17,7 +19,11 @@
 #include "devhost/support/OneLine.h"
 #include "devhost/support/OutputFile.h"
 #include "devhost/support/StopSignals.h"
+#include "devhost/validate/CaseRunner.h"
+#include "devhost/validate/ContractSuite.h"
+#include "devhost/validate/Fuzzer.h"
 #include "devhost/validate/JUnitReport.h"
+#include "devhost/validate/JsonReport.h"
 #include "devhost/validate/ScenarioRun.h"
 
 namespace devhost {
@@ -89,6 +95,22 @@ bool collectFiles(const QStringList& paths, QStringList& files) {
     return true;
 }
 
+// Makes the folder failing cases are saved in, when it is not there.
+int makeFolder(const QString& folder) {
+    const QByteArray name = encodeFileName(folder);
+    struct stat status {};
+    if (::stat(name.constData(), &status) == 0) {
+        return S_ISDIR(status.st_mode)
+                   ? kDone
+                   : reportError(kBadInput, "--save-failures '" + folder + "' is not a folder");
+    }
+    if (::mkdir(name.constData(), 0777) != 0) {
+        return reportError(kBadInput,
+                           "cannot make the folder '" + folder + "': " + systemError(errno));
+    }
+    return kDone;
+}
+
 bool write(const std::string& lines) {
     return writeStdout(QByteArray::fromStdString(lines));
 }
@@ -101,49 +123,145 @@ int cannotWriteResults() {
         kBadInput, "cannot write the results to stdout: " + systemError(errno != 0 ? errno : EIO));
 }
 
-// Reads and runs each scenario in turn, holding one at a time. A scenario
-// that cannot be read ends the run with status 2 where it stands.
-int runScenarios(const CommandLine& commandLine, const QStringList& files, RunSetup& setup) {
-    const auto attach = [&setup](HostSession& session) { setup.attach(session); };
-    const std::string library = encodeFileName(commandLine.library).toStdString();
+// The cases the command line asks for, in order: its scenario files, the
+// built-in suite, the fuzzed cases; those the filter picks.
+std::vector<ValidationCase> casesOf(const CommandLine& commandLine, const QStringList& files,
+                                    std::uint64_t seed) {
+    std::vector<ValidationCase> cases;
+    for (const QString& file : files) {
+        ValidationCase one;
+        one.name = QFileInfo(file).completeBaseName();
+        one.path = file;
+        cases.push_back(std::move(one));
+    }
+    if (commandLine.suite) {
+        for (ValidationCase& one : contractSuite()) {
+            cases.push_back(std::move(one));
+        }
+    }
+    for (int i = 0; i < commandLine.fuzz; ++i) {
+        ValidationCase one;
+        one.name = "fuzz/" + QString::number(i + 1);
+        one.seed = fuzzCaseSeed(seed, i);
+        one.scenario = fuzzScenario(one.seed);
+        cases.push_back(std::move(one));
+    }
+    if (!commandLine.filter.isEmpty()) {
+        const QRegularExpression pattern(
+            QRegularExpression::wildcardToRegularExpression(commandLine.filter));
+        cases.erase(std::remove_if(cases.begin(), cases.end(),
+                                   [&](const ValidationCase& one) {
+                                       return !pattern.match(one.name).hasMatch();
+                                   }),
+                    cases.end());
+    }
+    return cases;
+}
+
+// A case's name as a file name: what is not a letter, digit, '-' or '.'
+// becomes '_'.
+QString fileNameOf(const QString& name) {
+    QString safe;
+    for (const QChar c : name) {
+        safe += c.isLetterOrNumber() || c == '-' || c == '.' ? c : QChar('_');
+    }
+    return safe + ".json";
+}
+
+// Saves a failing case the host made, a fuzzed one shrunk first, so that
+// --validate FILE runs it again; the line that says where.
+std::string saveFailure(const CommandLine& commandLine, const ValidationCase& one,
+                        const ScenarioResult& result, const RunnerOptions& options) {
+    Scenario saved = *one.scenario;
+    std::string shrunk;
+    if (one.seed != 0) {
+        const std::string signature = failureSignature(result);
+        saved = shrinkScenario(saved, [&](const Scenario& candidate) {
+            return failureSignature(runOneCase(candidate, options)) == signature;
+        });
+        shrunk = " (shrunk to " + std::to_string(saved.messages.size()) + " steps)";
+    }
+    const QString path = commandLine.saveFailures + "/" + fileNameOf(one.name);
+    QString problem;
+    if (!writeOutputFile(path, saved.toJson(), problem)) {
+        return "NOT SAVED " + printable(one.name).toStdString() + ": " +
+               printable(problem).toStdString() + "\n";
+    }
+    return "SAVED " + printable(one.name).toStdString() + " as " + printable(path).toStdString() +
+           shrunk + "\n";
+}
+
+int runAll(const CommandLine& commandLine, const std::vector<ValidationCase>& cases,
+           RunSetup& setup, std::uint64_t seed) {
+    RunnerOptions options;
+    options.library = encodeFileName(commandLine.library).toStdString();
+    options.rules.strict = commandLine.strict;
+    options.inProcess = commandLine.inProcess;
+    options.jobs = commandLine.jobs;
+    options.timeoutSeconds = commandLine.timeoutSeconds;
+    if (commandLine.traces()) {
+        options.attach = [&setup](HostSession& session) { setup.attach(session); };
+        options.trace = [&setup](const QString& name, const QByteArray& trace) {
+            setup.appendCaseTrace(name, trace);
+        };
+    }
     std::vector<ScenarioResult> results;
     int failed = 0;
-    for (const QString& file : files) {
-        QString problem;
-        const std::optional<Scenario> scenario = Scenario::fromFile(file, problem);
-        if (!scenario) {
-            return reportError(kBadInput, file + ": " + problem);
-        }
-        ScenarioResult result = runScenario(*scenario, library, attach);
-        if (result.interrupted || stopRequested()) {
-            return kDone;
-        }
-        result.name = QFileInfo(file).completeBaseName();
-        result.path = file;
-        const std::string name = printable(result.name).toStdString();
-        std::string lines;
-        if (result.passed()) {
-            lines = "PASS " + name + "\n";
-        } else {
-            ++failed;
-            for (const std::string& each : result.problems) {
-                lines += "FAIL " + name + ": " + each + "\n";
+    bool writeFailed = false;
+    std::optional<Unreadable> unreadable;
+    const bool ran = runCases(
+        cases, options,
+        [&](std::size_t index, const ScenarioResult& got) {
+            const ValidationCase& one = cases[index];
+            ScenarioResult result = got;
+            result.name = one.name;
+            result.path = one.path;
+            result.seed = one.seed;
+            result.trace.clear();
+            const std::string name = printable(result.name).toStdString();
+            std::string lines;
+            if (result.passed()) {
+                lines = commandLine.onlyFailed ? std::string() : "PASS " + name + "\n";
+            } else {
+                ++failed;
+                for (const std::string& each : result.problems) {
+                    lines += "FAIL " + name + ": " + each + "\n";
+                }
+                if (!commandLine.saveFailures.isEmpty() && one.scenario) {
+                    lines += saveFailure(commandLine, one, result, options);
+                }
             }
-        }
-        if (!write(lines)) {
-            return cannotWriteResults();
-        }
-        // What the report needs of it, not the scenario itself.
-        results.push_back(std::move(result));
+            if (!lines.empty() && !write(lines)) {
+                writeFailed = true;
+                return false;
+            }
+            // What the reports need of it, not the scenario itself.
+            results.push_back(std::move(result));
+            return true;
+        },
+        unreadable);
+    if (writeFailed) {
+        return cannotWriteResults();
+    }
+    if (!ran || stopRequested()) {
+        return kDone;
+    }
+    if (unreadable) {
+        return reportError(kBadInput, unreadable->path + ": " + unreadable->why);
     }
     const int passed = static_cast<int>(results.size()) - failed;
     if (!write(std::to_string(passed) + " passed, " + std::to_string(failed) + " failed\n")) {
         return cannotWriteResults();
     }
-    if (!commandLine.junit.isEmpty()) {
+    const std::pair<const QString*, QByteArray> reports[] = {
+        {&commandLine.junit, commandLine.junit.isEmpty() ? QByteArray() : junitReport(results)},
+        {&commandLine.reportJson, commandLine.reportJson.isEmpty()
+                                      ? QByteArray()
+                                      : jsonReport(results, seed, commandLine.fuzz > 0)}};
+    for (const auto& [path, bytes] : reports) {
         QString problem;
-        if (!writeOutputFile(commandLine.junit, junitReport(results), problem)) {
-            return reportError(kBadInput, cannotWriteReport(commandLine.junit, problem));
+        if (!path->isEmpty() && !writeOutputFile(*path, bytes, problem)) {
+            return reportError(kBadInput, cannotWriteReport(*path, problem));
         }
     }
     return failed == 0 ? kDone : kPluginFailed;
@@ -156,16 +274,36 @@ int runValidateMode(const CommandLine& commandLine) {
     if (!collectFiles(commandLine.scenarios, files)) {
         return kBadInput;
     }
+    const std::uint64_t seed =
+        commandLine.seed ? *commandLine.seed
+                         : static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch());
+    const std::vector<ValidationCase> cases = casesOf(commandLine, files, seed);
+    if (commandLine.list) {
+        std::string names;
+        for (const ValidationCase& one : cases) {
+            names += printable(one.name).toStdString() + "\n";
+        }
+        return write(names) ? kDone : cannotWriteResults();
+    }
     // Every file the run reads is known before anything is written: the
     // outputs are checked against them with the host's other outputs.
     RunSetup setup(commandLine);
     if (const int status = setup.prepare(files); status != kDone) {
         return status;
     }
+    if (!commandLine.saveFailures.isEmpty()) {
+        if (const int status = makeFolder(commandLine.saveFailures); status != kDone) {
+            return status;
+        }
+    }
     if (const int status = setup.openTrace(); status != kDone) {
         return status;
     }
-    return setup.withTrace(runScenarios(commandLine, files, setup));
+    if (commandLine.fuzz > 0 && !write("fuzzing " + std::to_string(commandLine.fuzz) +
+                                       " cases from seed " + std::to_string(seed) + "\n")) {
+        return cannotWriteResults();
+    }
+    return setup.withTrace(runAll(commandLine, cases, setup, seed));
 }
 
 }  // namespace devhost

@@ -84,7 +84,20 @@ QJsonArray asArray(const QJsonValue& value, const Place& where) {
     return value.toArray();
 }
 
+// A text, or bytes that are not UTF-8 written as {"base64": "..."}.
 std::string asText(const QJsonValue& value, const Place& where) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue encoded = object.value(QLatin1String("base64"));
+        if (object.size() == 1 && encoded.isString()) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                encoded.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            if (decoded) {
+                return decoded.decoded.toStdString();
+            }
+        }
+        throw ScenarioError(where.text(), "expected a string or {\"base64\": \"...\"}");
+    }
     if (!value.isString()) {
         throw ScenarioError(where.text(), "expected a string");
     }
@@ -129,7 +142,7 @@ const QSet<QString>& messageFields() {
 }
 
 const QSet<QString>& actionFields() {
-    static const QSet<QString> fields = {"action", "expect"};
+    static const QSet<QString> fields = {"action", "then", "expect"};
     return fields;
 }
 
@@ -172,17 +185,27 @@ ScenarioMessage readAction(const QJsonObject& object, const Place& where) {
     ScenarioMessage step;
     if (action == "closeWindow") {
         step.action = ScenarioMessage::CloseWindow;
+        if (object.contains(QLatin1String("then"))) {
+            step.then =
+                QString::fromStdString(asText(object[QLatin1String("then")], where.field("then")));
+            if (step.then.isEmpty()) {
+                throw ScenarioError(where.field("then").text(), "the topic is empty");
+            }
+        }
     } else if (action == "releaseCreator") {
         step.action = ScenarioMessage::ReleaseCreator;
     } else {
         throw ScenarioError(where.field("action").text(),
                             "expected \"closeWindow\" or \"releaseCreator\"");
     }
+    if (step.action != ScenarioMessage::CloseWindow && object.contains(QLatin1String("then"))) {
+        throw ScenarioError(where.field("then").text(), "only a closeWindow step has one");
+    }
     return step;
 }
 
 const QSet<QString>& topLevelFields() {
-    static const QSet<QString> fields = {"player", "messages"};
+    static const QSet<QString> fields = {"player", "messages", "topics"};
     return fields;
 }
 
@@ -295,7 +318,7 @@ ScenarioMessage readMessage(const QJsonValue& value, const Place& where) {
 QString ScenarioMessage::label() const {
     switch (action) {
         case CloseWindow:
-            return "closeWindow";
+            return then.isEmpty() ? QString("closeWindow") : "closeWindow, then " + then;
         case ReleaseCreator:
             return "releaseCreator";
         case Publish:
@@ -337,6 +360,17 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
         Scenario scenario;
         if (root.contains(QLatin1String("player"))) {
             readPlayer(root[QLatin1String("player")], top.field("player")).applyTo(scenario.player);
+        }
+        if (root.contains(QLatin1String("topics"))) {
+            const Place at = top.field("topics");
+            const QJsonArray topics = asArray(root[QLatin1String("topics")], at);
+            for (int i = 0; i < topics.size(); ++i) {
+                const QString topic = QString::fromStdString(asText(topics[i], at.item(i)));
+                if (topic.isEmpty()) {
+                    throw ScenarioError(at.item(i).text(), "the topic is empty");
+                }
+                scenario.topics << topic;
+            }
         }
         if (root.contains(QLatin1String("messages"))) {
             const Place at = top.field("messages");

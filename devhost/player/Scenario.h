@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "devhost/player/PlayerModel.h"
 
@@ -44,6 +45,9 @@ struct ScenarioMessage {
     QString topic;
     PlayerChange change;
     Action action = Publish;
+    // A close's message published right after the close, before the event
+    // loop runs what the close queued: a message during the window's close.
+    QString then;
     std::optional<Expectation> expect;
 
     // A message that changes nothing before it is published.
@@ -62,6 +66,9 @@ struct ScenarioMessage {
 struct Scenario {
     PlayerModel player;
     std::vector<ScenarioMessage> messages;
+    // Topics of the scenario's own besides the player's three, which a
+    // check takes for misspellings otherwise.
+    QStringList topics;
     // Made from a media file, which the player window plays itself.
     bool fromMedia = false;
 
@@ -76,6 +83,11 @@ struct Scenario {
     static std::optional<Scenario> fromFile(const QString& path, QString& error);
     static std::optional<Scenario> fromSource(const SourceBytes& source, QString& error);
     static std::optional<Scenario> fromJson(const QByteArray& json, QString& error);
+
+    // The scenario as a file fromJson reads back the same: what the
+    // validator saves of a failing case. Texts that are not UTF-8 are
+    // written as {"base64": ...}.
+    QByteArray toJson() const;
 
     // Whether `source` is taken for a scenario rather than for media: its
     // first byte that is not blank (after a UTF-8 byte order mark) opens a

@@ -324,6 +324,10 @@ bool HostSession::playStep(const ScenarioMessage& step) {
             if (pluginWindow != nullptr) {
                 pluginWindow->close();
             }
+            // Before the event loop runs what the close queued.
+            if (!step.then.isEmpty() && publish(step.then) < 0) {
+                return false;
+            }
             break;
         case ScenarioMessage::ReleaseCreator:
             if (pluginObject != nullptr) {
@@ -376,6 +380,16 @@ bool HostSession::letPluginGo(PluginLibrary& owner, std::string& why) {
     return false;
 }
 
+void HostSession::releasePlayerEarly() {
+    if (playerObject != nullptr) {
+        const bool before = releasingOwn;
+        releasingOwn = true;
+        std::string fault;
+        release(std::exchange(playerObject, nullptr), nullptr, fault);
+        releasingOwn = before;
+    }
+}
+
 bool HostSession::stop() {
     bool clean = letPluginGo(*library, error);
     if (playerObject != nullptr) {
@@ -384,7 +398,12 @@ bool HostSession::stop() {
         Quarn::Plugin* const player = std::exchange(playerObject, nullptr);
         const void* address = player;
         std::string fault;
+        // A player the plug-in already gave back one reference too many is
+        // a tombstone now: the host's own release landing there is not the
+        // plug-in's call.
+        releasingOwn = true;
         const bool released = release(player, nullptr, fault);
+        releasingOwn = false;
         if (!released) {
             error = fault;
             clean = false;

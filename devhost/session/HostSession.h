@@ -68,6 +68,13 @@ public:
     // player. False with errorString() set when either outlived them.
     bool stop();
 
+    // Gives back the host's own reference on its player now, so that the
+    // plug-in's references alone keep it: a call through a pointer kept
+    // past the last of them lands on a tombstone (validation's --strict).
+    void releasePlayerEarly();
+    // Whether the host is giving back its own references right now.
+    bool releasingOwnReferences() const { return releasingOwn; }
+
     // Publishes `topic` on the message hub; answers how many subscribers
     // were invoked, or -1 with errorString() set when one of them threw (the
     // running event loop then ends with status 1).
@@ -138,6 +145,7 @@ private:
     std::string error;
     std::string reloadProblem;
     bool playing = false;
+    bool releasingOwn = false;
     int deliveries = 0;
 };
 

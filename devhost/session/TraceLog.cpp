@@ -132,6 +132,10 @@ void TraceLog::trace(const HostEvent& event) {
             noteReload(event.call);
             line = "host -> library: " + event.call;
             break;
+        case HostEvent::Step:
+            // A marker, so that a trace lines up with the validator's lines.
+            line = "-- " + event.call;
+            break;
     }
     if (event.afterLastRelease) {
         line += " AFTER ITS LAST RELEASE";
@@ -169,12 +173,23 @@ void TraceLog::noteReload(const std::string& call) {
     replacing = false;
 }
 
+void TraceLog::appendCase(const QString& name, const QByteArray& lines) {
+    write("== case " + name.toStdString());
+    if (!lines.isEmpty()) {
+        writeBytes(lines.endsWith('\n') ? lines : lines + '\n');
+    }
+}
+
 void TraceLog::write(const std::string& line) {
+    writeBytes(printable(QString::fromStdString(line)).toUtf8() + '\n');
+}
+
+void TraceLog::writeBytes(const QByteArray& bytes) {
     if (descriptor < 0) {
         return;
     }
     errno = 0;
-    if (writeAll(descriptor, printable(QString::fromStdString(line)).toUtf8() + '\n')) {
+    if (writeAll(descriptor, bytes)) {
         return;
     }
     // A stop request ends a wait on a full stderr: the run is ending in

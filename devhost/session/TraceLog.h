@@ -33,6 +33,11 @@ public:
     // Ends the trace; nothing is traced afterwards.
     void close();
 
+    // Adds another process's trace of a case, whole and in order, under a
+    // line naming the case ("== case NAME"): the validator's cases run in
+    // child processes that trace for it.
+    void appendCase(const QString& name, const QByteArray& lines);
+
     // Traces the calls of `session` from now on; attach it before the session
     // starts to see the plug-in made. The log must outlive the session's
     // reports (its stop, its end).
@@ -47,6 +52,9 @@ public:
 private:
     void trace(const HostEvent& event);
     void write(const std::string& line);
+    // Ends the trace, with writeError() set, when the bytes cannot be
+    // written.
+    void writeBytes(const QByteArray& bytes);
     // Follows a reload: the old object and the new build's are both at work
     // for a moment, and are told apart by name.
     void noteReload(const std::string& call);

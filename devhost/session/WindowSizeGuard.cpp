@@ -6,7 +6,8 @@
 #include <QLayout>
 #include <QWidget>
 
-#include "devhost/loader/PluginGuard.h"
+#include "devhost/support/ExitStatus.h"
+#include "devhost/support/OneLine.h"
 
 namespace devhost {
 
@@ -29,10 +30,11 @@ void WindowSizeGuard::keepSane(QWidget* window) {
     }
     if (!noted) {
         noted = true;
-        notePluginFault("the plug-in's window asks for " + std::to_string(asked.width()) + " x " +
-                        std::to_string(asked.height()) + " pixels, more than the " +
-                        std::to_string(kLargestWindow) + " x " + std::to_string(kLargestWindow) +
-                        " the host shows");
+        reportError(kDone, QString("the plug-in's window asks for %1 x %2 pixels; the host keeps "
+                                   "it to %3 x %3")
+                               .arg(asked.width())
+                               .arg(asked.height())
+                               .arg(kLargestWindow));
     }
     const QSize largest(kLargestWindow, kLargestWindow);
     // A layout that fixes the window's size would ask for it again.

@@ -8,10 +8,11 @@ class QWidget;
 namespace devhost {
 
 // Keeps a plug-in's window to a size a screen can show. A window that asks
-// for more (a minimum of 100000 x 100000, say) would have the toolkit
+// for more (a minimum of 100000 x 100000, or the width of a name a megabyte
+// long in a window that grows with its texts) would have the toolkit
 // allocate gigabytes for its pixels, or the display server refuse it: it is
-// cut back to kLargestWindow at once, and the plug-in's fault is noted, so
-// that the run ends with status 1 and one line naming what it asked for.
+// cut back to kLargestWindow at once, and one line on stderr says so. The
+// plug-in broke no rule of its contract, so the run's status stays its own.
 class WindowSizeGuard : public QObject {
 public:
     static constexpr int kLargestWindow = 4096;

@@ -73,6 +73,18 @@ QString decodeFileName(const QByteArray& bytes) {
     return name;
 }
 
+bool isUtf8(const QByteArray& bytes) {
+    for (int at = 0; at < bytes.size();) {
+        char32_t value = 0;
+        const int length = sequenceAt(bytes, at, value);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 QByteArray encodeFileName(const QString& name) {
     QByteArray bytes;
     bytes.reserve(name.size());

@@ -15,4 +15,7 @@ namespace devhost {
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
 
+// Whether `bytes` are valid UTF-8 throughout.
+bool isUtf8(const QByteArray& bytes);
+
 }  // namespace devhost

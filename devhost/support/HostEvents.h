@@ -21,6 +21,8 @@ struct HostEvent {
         Reload,       // the host replaces the plug-in with a new build of its
                       // library: "reload 'path'", then "reloaded" or
                       // "reload refused: why"
+        Step,         // the validator begins a part of a case: "construction",
+                      // "step 3 \"Playback.Stopped\"", "end"
     };
     Kind kind;
     // The plug-in object the call concerns, or null: an identity only, it

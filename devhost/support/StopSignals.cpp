@@ -80,6 +80,7 @@ void removeFolders() {
 // dlopen, where no handler can catch it), and what they did before.
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 struct sigaction beforeCrash[std::size(kCrashes)];
+bool crashCaught[std::size(kCrashes)] = {};
 
 void onCrash(int number, siginfo_t* info, void*) {
     removeFolders();
@@ -142,6 +143,7 @@ void catchStopSignals() {
         if (sigaction(kCrashes[i], nullptr, &beforeCrash[i]) == 0 &&
             (beforeCrash[i].sa_flags & SA_SIGINFO) == 0 && beforeCrash[i].sa_handler == SIG_DFL) {
             sigaction(kCrashes[i], &crash, nullptr);
+            crashCaught[i] = true;
         }
     }
     // A plug-in's code may call exit() too, from under the objects that
@@ -178,6 +180,20 @@ void quitEventLoopOnStop() {
         notifier->setEnabled(false);
         endEventLoop(0);
     });
+}
+
+void becomeCaseChild() {
+    for (const int stop : kStops) {
+        std::signal(stop, SIG_DFL);
+    }
+    for (std::size_t i = 0; i < std::size(kCrashes); ++i) {
+        if (crashCaught[i]) {
+            sigaction(kCrashes[i], &beforeCrash[i], nullptr);
+        }
+    }
+    for (int i = 0; i < kFolders; ++i) {
+        folderUsed[i] = 0;
+    }
 }
 
 void endEventLoop(int status) {

@@ -31,6 +31,11 @@ int stopDescriptor();
 // application object; made once.
 void quitEventLoopOnStop();
 
+// In a child process the host made to run one validation case, which ends
+// it with _exit: stop signals end it at once, a crash is its own death (the
+// parent tells it), and the host's folders are the parent's to remove.
+void becomeCaseChild();
+
 // Ends the host's event loops with `status`, recording that the host asked:
 // a loop that ended without this was ended by the plug-in.
 void endEventLoop(int status);

@@ -31,6 +31,10 @@ ContractMonitor::ContractMonitor(HostSession& session) : session(session) {
 
 void ContractMonitor::enterStep(const std::string& at) {
     place = at;
+    HostEvents& events = session.context().events();
+    if (events.active()) {
+        events.report({HostEvent::Step, nullptr, place});
+    }
 }
 
 void ContractMonitor::breach(const std::string& what) {
@@ -39,7 +43,11 @@ void ContractMonitor::breach(const std::string& what) {
 
 void ContractMonitor::observe(const HostEvent& event) {
     if (event.afterLastRelease) {
-        breach("a call into a serving plug-in after its last release: " + event.call);
+        // The host's own release landing on a player the plug-in already let
+        // go is told where the plug-in gave back too much, not here.
+        if (!session.releasingOwnReferences()) {
+            breach("a call into a serving plug-in after its last release: " + event.call);
+        }
         return;
     }
     const void* player = session.player();
@@ -78,7 +86,7 @@ void ContractMonitor::checkAfterStep() {
     }
 }
 
-void ContractMonitor::checkEnd(int playerCountAtEnd) {
+void ContractMonitor::checkEnd(int playerCountAtEnd, bool countSaid) {
     enterStep("end");
     checkAfterStep();
     if (aboutToBeDeleted == 0) {
@@ -88,7 +96,7 @@ void ContractMonitor::checkEnd(int playerCountAtEnd) {
     } else if (aboutToBeDeleted > 1 || deleted > 1) {
         breach("the plug-in object was destroyed " + std::to_string(aboutToBeDeleted) + " times");
     }
-    if (playerCountAtEnd > 1) {
+    if (playerCountAtEnd > 1 && !countSaid) {
         breach("the plug-in object is gone but the player's count is " +
                std::to_string(playerCountAtEnd) + ", not the host's 1: " +
                std::to_string(playerCountAtEnd - 1) + " reference(s) on it were not given back");

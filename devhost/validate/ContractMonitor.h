@@ -28,8 +28,9 @@ public:
     // Once the session has stopped: the plug-in object went exactly once,
     // and the player's count came back to the host's own reference before
     // that was given back. `playerCountAtEnd` is the count the player had
-    // once the plug-in object was gone (-1: the player itself was gone).
-    void checkEnd(int playerCountAtEnd);
+    // once the plug-in object was gone (-1: the player itself was gone);
+    // `countSaid`: a step already named a reference the plug-in kept.
+    void checkEnd(int playerCountAtEnd, bool countSaid = false);
 
     void breach(const std::string& what);
     const std::vector<std::string>& breaches() const { return found; }

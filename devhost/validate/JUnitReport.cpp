@@ -68,6 +68,15 @@ QByteArray junitReport(const std::vector<ScenarioResult>& results) {
             writer.writeAttribute("type", "contract");
             writer.writeCharacters(lines.join('\n'));
             writer.writeEndElement();
+            // The last lines of the case's trace, its step markers among
+            // them: what it did before it failed.
+            if (!result.traceTail.empty()) {
+                QStringList trace;
+                for (const std::string& line : result.traceTail) {
+                    trace << xmlSafe(QString::fromStdString(line));
+                }
+                writer.writeTextElement("system-out", trace.join('\n'));
+            }
         }
         writer.writeEndElement();
     }

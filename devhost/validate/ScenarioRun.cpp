@@ -1,5 +1,6 @@
 #include "devhost/validate/ScenarioRun.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include <QWidget>
@@ -11,6 +12,7 @@
 #include "devhost/support/RowIds.h"
 #include "devhost/support/StopSignals.h"
 #include "devhost/validate/ContractMonitor.h"
+#include "plugin/Plugin.h"
 
 namespace devhost {
 
@@ -55,15 +57,23 @@ void checkExpectation(ContractMonitor& monitor, const Expectation& expect, QWidg
     }
 }
 
+// The player's references while the plug-in is made and settled: the
+// host's and those of the plug-in's handles. -1 when there is no player of
+// the host's to ask.
+int playerCount(HostSession& session) {
+    Quarn::Plugin* const player = session.player();
+    return player != nullptr ? player->getRefCount() : -1;
+}
+
+}  // namespace
+
 bool isPlaybackMessage(const QString& topic) {
     return topic == "Playback.Playing.New" || topic == "Playback.Stopped" ||
            topic == "Playback.Closed";
 }
 
-}  // namespace
-
 ScenarioResult runScenario(const Scenario& scenario, const std::string& library,
-                           const std::function<void(HostSession&)>& attach) {
+                           const std::function<void(HostSession&)>& attach, RunRules rules) {
     const auto started = std::chrono::steady_clock::now();
     ScenarioResult result;
     forgetPluginFault();
@@ -77,14 +87,30 @@ ScenarioResult runScenario(const Scenario& scenario, const std::string& library,
             attach(session);
         }
         session.playerModel() = scenario.player;
-        bool running = session.start();
-        if (!running) {
+        monitor.enterStep("construction");
+        const bool made = session.start();
+        bool running = made;
+        if (!made) {
             monitor.breach(session.errorString());
         }
         monitor.checkAfterStep();
+        // What the player holds once the plug-in is made: a step that leaves
+        // it holding more kept a reference it took.
+        const int settled = playerCount(session);
+        bool leakSaid = false;
+        if (made && rules.strict) {
+            session.releasePlayerEarly();
+        }
         for (std::size_t i = 0; running && i < scenario.messages.size(); ++i) {
             const ScenarioMessage& step = scenario.messages[i];
             monitor.enterStep("step " + std::to_string(i + 1) + " " + quoted(step.label()));
+            if (step.action == ScenarioMessage::Publish && !isPlaybackMessage(step.topic) &&
+                !scenario.topics.contains(step.topic)) {
+                monitor.breach(
+                    "the player publishes no such topic (Playback.Playing.New, Playback.Stopped "
+                    "or Playback.Closed); a topic of the scenario's own is declared under "
+                    "\"topics\"");
+            }
             running = session.playStep(step);
             if (stopRequested()) {
                 result.interrupted = true;
@@ -96,25 +122,42 @@ ScenarioResult runScenario(const Scenario& scenario, const std::string& library,
             if (step.expect) {
                 checkExpectation(monitor, *step.expect, session.window());
             }
+            // A window that went with its object (the creator and the
+            // window both let go) has nothing to show.
             const bool expectsVisibility = step.expect && step.expect->visible;
             if (running && step.action == ScenarioMessage::Publish &&
                 isPlaybackMessage(step.topic) && !expectsVisibility &&
-                (session.window() == nullptr || !session.window()->isVisible())) {
+                session.window() != nullptr && !session.window()->isVisible()) {
                 monitor.breach("the window is not shown after the message");
+            }
+            const int count = playerCount(session);
+            if (!leakSaid && settled >= 0 && count > settled) {
+                leakSaid = true;
+                monitor.breach(
+                    "the plug-in took a reference on the player and kept it: its count "
+                    "is " +
+                    std::to_string(count) + " after this step, " + std::to_string(settled) +
+                    " once the plug-in was made");
             }
             monitor.checkAfterStep();
         }
         const bool stopped = session.stop();
-        if (!result.interrupted) {
-            monitor.checkEnd(session.playerCountAfterPlugin());
+        // After a construction that failed, its own line says it all: what
+        // the end would add follows from it.
+        if (!result.interrupted && made) {
+            monitor.checkEnd(session.playerCountAfterPlugin(), leakSaid);
             if (!stopped && monitor.breaches().empty()) {
                 monitor.breach(session.errorString());
             }
         }
         // One line each, whatever the player's texts or the plug-in's
-        // faults hold.
+        // faults hold, and each once.
         for (const std::string& problem : monitor.breaches()) {
-            result.problems.push_back(printable(QString::fromStdString(problem)).toStdString());
+            const std::string line = printable(QString::fromStdString(problem)).toStdString();
+            if (std::find(result.problems.begin(), result.problems.end(), line) ==
+                result.problems.end()) {
+                result.problems.push_back(line);
+            }
         }
     }
     forgetPluginFault();

@@ -451,13 +451,13 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr},
         HostileCase{"a window no screen holds, printed",
                     {"--print", "--library", module("huge")},
-                    1,
-                    "the plug-in's window asks for 100000 x 100000 pixels, more than the 4096 x "
-                    "4096 the host shows",
+                    0,
+                    "the plug-in's window asks for 100000 x 100000 pixels; the host keeps it to "
+                    "4096 x 4096",
                     nullptr},
         HostileCase{"a window no screen holds, pictured",
                     {"--screenshot", "$DIR/huge.png", "--library", module("huge")},
-                    1,
+                    0,
                     "asks for 100000 x 100000 pixels",
                     nullptr},
         HostileCase{"a slot that prints, with stdout closed",

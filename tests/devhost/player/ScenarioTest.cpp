@@ -136,3 +136,43 @@ TEST(Scenario, FilesThatCannotBeReadAreNamedForWhatTheyAre) {
     ASSERT_TRUE(scenario) << error.toStdString();
     EXPECT_EQ(scenario->player.videoRendererName, "VR");
 }
+
+// What the validator saves of a failing case reads back as the same case:
+// texts that are not UTF-8 or hold a NUL, a close's message, declared topics,
+// expectations.
+TEST(ScenarioFile, WrittenOutItReadsBackTheSame) {
+    devhost::Scenario scenario;
+    scenario.player.videoRendererName = std::string("caf\xe9\0z", 6);
+    scenario.player.audioRendererName = "plain";
+    scenario.player.basicPlayback = false;
+    scenario.player.streams = {{7, 0x11, "XV\xffID", 0, "dec"}, {9, 0x31, "", 85, ""}};
+    scenario.topics = QStringList{"Own.Topic"};
+    devhost::ScenarioMessage publish = devhost::ScenarioMessage::publishing("Playback.Stopped");
+    publish.change.streams = std::vector<devhost::PlayerStream>{};
+    publish.change.videoRendererName = "\x01\x02";
+    publish.expect = devhost::Expectation{{{0, "VR"}}, false, QString("Title")};
+    devhost::ScenarioMessage close;
+    close.action = devhost::ScenarioMessage::CloseWindow;
+    close.then = "Playback.Closed";
+    devhost::ScenarioMessage release;
+    release.action = devhost::ScenarioMessage::ReleaseCreator;
+    scenario.messages = {devhost::ScenarioMessage::publishing("Own.Topic"), publish, close,
+                         release};
+
+    const QByteArray written = scenario.toJson();
+    QString error;
+    const std::optional<devhost::Scenario> read = devhost::Scenario::fromJson(written, error);
+    ASSERT_TRUE(read) << error.toStdString() << "\n" << written.toStdString();
+    EXPECT_EQ(read->player.videoRendererName, scenario.player.videoRendererName);
+    EXPECT_EQ(read->player.streams.at(0).fourCC, "XV\xffID");
+    EXPECT_EQ(read->messages.at(2).then, "Playback.Closed");
+    EXPECT_EQ(read->topics, scenario.topics);
+    EXPECT_EQ(read->toJson().toStdString(), written.toStdString());
+}
+
+TEST(ScenarioFile, ThenGoesWithACloseOnly) {
+    QString error;
+    EXPECT_FALSE(devhost::Scenario::fromJson(
+        R"({"messages": [{"action": "releaseCreator", "then": "Playback.Stopped"}]})", error));
+    EXPECT_EQ(error.toStdString(), "messages[0].then: only a closeWindow step has one");
+}

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devhost/validate/Fuzzer.h"
 #include "tests/support/DevhostRun.h"
 
 using testsupport::DevhostRun;
@@ -181,3 +182,249 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--validate", FILEINFO_TEST_SCENARIOS, "--junit", "/dev/full"},
                     "is not a regular file"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+QString writeFile(const QTemporaryDir& folder, const QString& name, const QByteArray& json) {
+    QFile file(folder.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    return file.fileName();
+}
+
+// The output's FAIL lines.
+QStringList failLines(const QString& output) {
+    QStringList lines;
+    for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("FAIL ")) {
+            lines << line;
+        }
+    }
+    return lines;
+}
+
+struct IsolatedCase {
+    const char* name;
+    const char* module;
+    QStringList options;
+    QByteArray passing;   // a scenario the plug-in passes
+    QByteArray failing;   // one it fails, with exactly one line
+    const char* line;     // the start of that line, after "FAIL failing: "
+    const char* lineEnd;  // and its end
+};
+
+class ValidateIsolated : public testing::TestWithParam<IsolatedCase> {};
+
+}  // namespace
+
+// A plug-in that crashes, hangs, keeps a reference per message or a pointer
+// past its handle, or a scenario with a misspelled topic: exactly one FAIL
+// line naming the step, and the other case of the same run, before and
+// after it, still runs and passes.
+TEST_P(ValidateIsolated, OneLineForTheCaseAndTheOthersRunOn) {
+    const IsolatedCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString passing = writeFile(folder, "passing.json", c.passing);
+    const QString failing = writeFile(folder, "failing.json", c.failing);
+    testsupport::DevhostLaunch launch;
+    launch.arguments = QStringList{"--validate", passing, failing,     passing,
+                                   "--timeout",  "2",     "--library", contractModule(c.module)}
+                       << c.options;
+    launch.timeoutMs = 30000;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QStringList fails = failLines(run.output);
+    ASSERT_EQ(fails.size(), 1) << run.output.toStdString();
+    EXPECT_TRUE(fails.first().startsWith(QString("FAIL failing: ") + c.line))
+        << fails.first().toStdString();
+    EXPECT_TRUE(fails.first().endsWith(c.lineEnd)) << fails.first().toStdString();
+    EXPECT_EQ(run.output.count("PASS passing\n"), 2) << run.output.toStdString();
+    EXPECT_TRUE(run.output.endsWith("2 passed, 1 failed\n")) << run.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ValidateIsolated,
+    testing::Values(
+        // Under AddressSanitizer a crash is its report and an exit status.
+        IsolatedCase{"CrashInASlot",
+                     "crashes_in_slot",
+                     {},
+                     R"({"messages": ["Playback.Playing.New"]})",
+                     R"({"messages": ["Playback.Playing.New", "Playback.Stopped"]})",
+                     "crashed (",
+                     ") at step 2 \"Playback.Stopped\""},
+        IsolatedCase{"EndlessLoopInASlot",
+                     "loops_in_slot",
+                     {},
+                     R"({"messages": ["Playback.Playing.New"]})",
+                     R"({"messages": ["Playback.Playing.New", "Playback.Stopped"]})",
+                     "no answer in 2 s at step 2 \"Playback.Stopped\"",
+                     "\"Playback.Stopped\""},
+        IsolatedCase{"AReferenceKeptPerMessage",
+                     "leaks_per_message",
+                     {},
+                     R"({"messages": [{"action": "closeWindow"}]})",
+                     R"({"messages": ["Playback.Playing.New", "Playback.Stopped"]})",
+                     "step 1 \"Playback.Playing.New\": the plug-in took a reference on the player "
+                     "and kept it: its count is 3 after this step, 2 once the plug-in was made",
+                     "was made"},
+        IsolatedCase{"APointerKeptPastItsHandle",
+                     "keeps_pointer",
+                     {"--strict"},
+                     R"({"messages": ["Playback.Playing.New"]})",
+                     R"({"messages": ["Playback.Playing.New", {"action": "closeWindow"},
+                                      "Playback.Stopped"]})",
+                     "step 3 \"Playback.Stopped\": a call into a serving plug-in after its last "
+                     "release: getValue64",
+                     "getValue64 = 0"},
+        IsolatedCase{
+            "AMisspelledTopic",
+            "keeps_contract",
+            {},
+            R"({"topics": ["Own.Topic"], "messages": ["Playback.Playing.New", "Own.Topic"]})",
+            R"({"messages": ["Playback.Playing.Nwe"]})",
+            "step 1 \"Playback.Playing.Nwe\": the player publishes no such topic",
+            "declared under \"topics\""}),
+    [](const testing::TestParamInfo<IsolatedCase>& info) { return std::string(info.param.name); });
+
+// Without --strict the host's own reference keeps the player alive, and a
+// pointer kept past its handle goes unnoticed: the switch is what finds it.
+TEST(Validate, APointerKeptPastItsHandleIsFoundOnlyUnderStrict) {
+    QTemporaryDir folder;
+    const QString scenario = writeFile(
+        folder, "kept.json",
+        R"({"messages": ["Playback.Playing.New", {"action": "closeWindow"}, "Playback.Stopped"]})");
+    const DevhostRun run =
+        runDevhost({"--validate", scenario, "--library", contractModule("keeps_pointer")});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// A plug-in that makes no object: the construction's line alone, not one
+// for an object that was never destroyed besides.
+TEST(Validate, AFailedConstructionIsItsOnlyLine) {
+    QTemporaryDir folder;
+    const QString scenario = writeFile(folder, "s.json", R"({})");
+    const DevhostRun run =
+        runDevhost({"--validate", scenario, "--library", FILEINFO_NULL_PLUGIN_MODULE});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList fails = failLines(run.output);
+    ASSERT_EQ(fails.size(), 1) << run.output.toStdString();
+    EXPECT_TRUE(fails.first().startsWith("FAIL s: construction: _getPlugin of "))
+        << fails.first().toStdString();
+}
+
+// Each case in a process of its own: an object one case leaks is gone
+// before the next begins, which sees a fresh host.
+TEST(Validate, ALeakedObjectDoesNotReachTheNextCase) {
+    QTemporaryDir folder;
+    const QString first = writeFile(folder, "first.json", R"({})");
+    const QString second =
+        writeFile(folder, "second.json", R"({"messages": ["Playback.Stopped"]})");
+    const DevhostRun run =
+        runDevhost({"--validate", first, second, "--library", contractModule("never_destroyed")});
+    EXPECT_EQ(
+        failLines(run.output),
+        QStringList({"FAIL first: end: the plug-in object was never destroyed: a reference "
+                     "on it was not given back after its window closed and the creator let go",
+                     "FAIL second: end: the plug-in object was never destroyed: a reference "
+                     "on it was not given back after its window closed and the creator let "
+                     "go"}))
+        << run.output.toStdString();
+}
+
+// The built-in suite: every case passes on the project's plug-in and on a
+// plug-in that keeps its contract; --list names them and --filter picks.
+TEST(Validate, TheSuitePassesOnPluginsThatKeepTheirContract) {
+    for (const QString& library :
+         {QString(FILEINFO_PLUGIN_PATH), contractModule("keeps_contract")}) {
+        const DevhostRun run = runDevhost({"--validate", "--suite", "--library", library});
+        EXPECT_EQ(run.exitCode, 0) << library.toStdString() << ":\n" << run.output.toStdString();
+        EXPECT_FALSE(run.output.contains("FAIL")) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains("PASS suite/streams-10000\n"));
+    }
+    const DevhostRun listed =
+        runDevhost({"--validate", "--suite", "--list", "--filter", "suite/names/*"});
+    EXPECT_EQ(listed.output.toStdString(),
+              "suite/names/empty\nsuite/names/one-megabyte\nsuite/names/control-characters\n"
+              "suite/names/not-utf-8\n");
+}
+
+// A fault only the messages Stopped, Closed, Playing.New in a row reach:
+// fuzzing finds it, shrinks it to those three steps, saves it, and the saved
+// case fails the same way when run again. The same seed gives the same cases.
+TEST(Validate, FuzzingFindsAThreeStepFaultAndShrinksIt) {
+    QTemporaryDir folder;
+    const QString saved = folder.filePath("saved");
+    const QString library = contractModule("three_step_fault");
+    const QString report = folder.filePath("report.json");
+    testsupport::DevhostLaunch launch;
+    launch.arguments = QStringList{
+        "--validate",      "--fuzz", "300",           "--seed",        "11",  "--library", library,
+        "--save-failures", saved,    "--only-failed", "--report-json", report};
+    launch.timeoutMs = 120000;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.output.startsWith("fuzzing 300 cases from seed 11\n"));
+    EXPECT_FALSE(run.output.contains("PASS")) << "--only-failed hides passes";
+    const QStringList files = QDir(saved).entryList({"*.json"}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty()) << run.output.toStdString();
+    for (const QString& file : files) {
+        QFile json(QDir(saved).filePath(file));
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(json.readAll());
+        EXPECT_LE(text.count("Playback."), 3) << text.toStdString();
+        const DevhostRun again =
+            runDevhost({"--validate", QDir(saved).filePath(file), "--library", library});
+        EXPECT_EQ(again.exitCode, 1);
+        EXPECT_TRUE(failLines(again.output).value(0).contains(": crashed ("))
+            << again.output.toStdString();
+    }
+    // The same seed, the same cases.
+    QFile first(report);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray firstReport = first.readAll();
+    const DevhostRun listed = runDevhost({"--validate", "--fuzz", "300", "--seed", "11", "--list"});
+    EXPECT_TRUE(listed.output.startsWith("fuzz/1\nfuzz/2\n"));
+    EXPECT_TRUE(firstReport.contains("\"seed\": \"11\""));
+}
+
+// Fuzzing the project's plug-in finds nothing.
+TEST(Validate, FuzzingTheProjectsPluginPasses) {
+    testsupport::DevhostLaunch launch;
+    launch.arguments = QStringList{"--validate", "--fuzz", "2000", "--seed", "1", "--only-failed"};
+    launch.timeoutMs = 600000;
+    const DevhostRun run = testsupport::runDevhost(launch);
+    ASSERT_FALSE(run.hung);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.endsWith("2000 passed, 0 failed\n")) << run.output.toStdString();
+}
+
+// A trace lines up with the validator: each case under its name, each step
+// under a marker.
+TEST(Validate, TheTraceMarksEachCaseAndStep) {
+    QTemporaryDir folder;
+    const QString scenario = writeFile(
+        folder, "marked.json", R"({"messages": ["Playback.Playing.New", "Playback.Stopped"]})");
+    const QString trace = folder.filePath("trace.txt");
+    const DevhostRun run = runDevhost({"--validate", scenario, "--trace-file", trace});
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const int caseAt = text.indexOf("== case marked\n");
+    const int stepAt = text.indexOf("-- step 2 \"Playback.Stopped\"\n");
+    EXPECT_GE(caseAt, 0) << text.toStdString();
+    EXPECT_GT(stepAt, caseAt) << text.toStdString();
+    EXPECT_GT(text.indexOf("hub -> plug-in: deliver Playback.Stopped", stepAt), stepAt);
+}
+
+TEST(Fuzzing, TheSameSeedGivesTheSameCases) {
+    for (int index = 0; index < 20; ++index) {
+        const std::uint64_t seed = devhost::fuzzCaseSeed(5, index);
+        EXPECT_EQ(devhost::fuzzScenario(seed).toJson(), devhost::fuzzScenario(seed).toJson());
+        EXPECT_NE(devhost::fuzzScenario(seed).toJson(),
+                  devhost::fuzzScenario(devhost::fuzzCaseSeed(6, index)).toJson());
+    }
+}
