@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -13,6 +14,11 @@ const std::string& firstPluginFault();
 void notePluginFault(const std::string& fault);
 // Starts a new run's record: the validation runs several in one process.
 void forgetPluginFault();
+
+// Told of every fault noted, where it is noted: the trace records a thrown
+// exception where it was thrown. Answers the listener it replaces.
+using PluginFaultListener = std::function<void(const std::string& fault)>;
+PluginFaultListener listenForPluginFaults(PluginFaultListener listener);
 
 // Runs `call`, a call into the plug-in's code. A C++ exception it lets out
 // would end the host through std::terminate; instead it becomes false with

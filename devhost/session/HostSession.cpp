@@ -73,6 +73,14 @@ bool release(Quarn::Plugin* object, HostEvents* events, std::string& fault) {
 HostSession::HostSession(std::string libraryPath)
     : library(std::make_unique<PluginLibrary>(std::move(libraryPath))),
       model(std::make_shared<PlayerModel>()) {
+    // A fault is reported where it was caught, so that the trace shows it in
+    // its place among the calls.
+    previousFaultListener = listenForPluginFaults([this](const std::string& fault) {
+        HostEvents& events = pluginContext.events();
+        if (events.active()) {
+            events.report({HostEvent::Fault, madePlugin, fault});
+        }
+    });
     pluginContext.events().readCallerCountWith([this]() -> int {
         if (deliveries == 0 || madePlugin == nullptr || !pluginContext.isLive(madePlugin)) {
             return -1;
@@ -87,6 +95,7 @@ HostSession::HostSession(std::string libraryPath)
 
 HostSession::~HostSession() {
     stop();
+    listenForPluginFaults(std::move(previousFaultListener));
     if (copyFolder != nullptr) {
         const std::string folder = encodeFileName(copyFolder->path()).toStdString();
         library.reset();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "devhost/context/DevPluginContext.h"
+#include "devhost/loader/PluginGuard.h"
 #include "devhost/loader/PluginLibrary.h"
 #include "devhost/player/PlayerModel.h"
 #include "devhost/player/Scenario.h"
@@ -144,6 +145,7 @@ private:
     QPointer<QWidget> pluginWindow;
     std::string error;
     std::string reloadProblem;
+    PluginFaultListener previousFaultListener;
     bool playing = false;
     bool releasingOwn = false;
     int deliveries = 0;

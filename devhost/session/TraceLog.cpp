@@ -53,6 +53,8 @@ void TraceLog::close() {
 
 void TraceLog::attach(HostSession& session) {
     names.clear();
+    livePlugins.clear();
+    pluginsMade = 1;
     starting = true;
     pluginGone = false;
     session.context().events().listen([this](const HostEvent& event) { trace(event); });
@@ -96,6 +98,9 @@ void TraceLog::trace(const HostEvent& event) {
                 line = std::string(starting ? "host" : "plug-in") + " -> context: " + event.call;
             } else {
                 line = nameOf(event.object) + " -> context: " + event.call;
+                if (startsWith(event.call, "pluginDeleted")) {
+                    livePlugins.erase(event.object);
+                }
                 if (startsWith(event.call, "pluginDeleted") && nameOf(event.object) == "plug-in" &&
                     !replacing) {
                     pluginGone = true;
@@ -105,7 +110,11 @@ void TraceLog::trace(const HostEvent& event) {
         case HostEvent::PluginCall:
             if (startsWith(event.call, "_getPlugin")) {
                 if (event.object != nullptr) {
-                    names[event.object] = "plug-in";
+                    // Told apart while two live at once: "plug-in#2".
+                    names[event.object] = livePlugins.empty()
+                                              ? std::string("plug-in")
+                                              : "plug-in#" + std::to_string(++pluginsMade);
+                    livePlugins.insert(event.object);
                 }
                 line = "host -> library: " + event.call;
             } else {
@@ -131,6 +140,9 @@ void TraceLog::trace(const HostEvent& event) {
         case HostEvent::Reload:
             noteReload(event.call);
             line = "host -> library: " + event.call;
+            break;
+        case HostEvent::Fault:
+            line = nameOf(event.object) + " -> host: " + event.call;
             break;
         case HostEvent::Step:
             // A marker, so that a trace lines up with the validator's lines.
@@ -161,6 +173,7 @@ void TraceLog::noteReload(const std::string& call) {
     if (startsWith(call, "reload '")) {
         // The host makes the new build's plug-in, as at the start.
         rename("plug-in", "replaced plug-in");
+        livePlugins.clear();
         starting = true;
         replacing = true;
         return;
@@ -168,6 +181,11 @@ void TraceLog::noteReload(const std::string& call) {
     if (replacing && startsWith(call, "reload refused")) {
         rename("plug-in", "refused plug-in");
         rename("replaced plug-in", "plug-in");
+        for (const auto& [object, name] : names) {
+            if (name == "plug-in") {
+                livePlugins.insert(object);
+            }
+        }
     }
     starting = false;
     replacing = false;

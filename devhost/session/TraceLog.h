@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <QString>
@@ -67,6 +68,9 @@ private:
     QString failure;
     // The objects met, by identity: a call names who it concerns.
     std::map<const void*, std::string> names;
+    // The library's objects alive now, and how many were made beside one.
+    std::set<const void*> livePlugins;
+    int pluginsMade = 1;
     // Until the host has the plug-in's window, it is the host that asks the
     // context for every creation (the entry point runs inside its own).
     bool starting = true;

@@ -23,6 +23,8 @@ struct HostEvent {
                       // "reload refused: why"
         Step,         // the validator begins a part of a case: "construction",
                       // "step 3 \"Playback.Stopped\"", "end"
+        Fault,        // the plug-in failed where the host called it: what it
+                      // threw, from where
     };
     Kind kind;
     // The plug-in object the call concerns, or null: an identity only, it

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devhost/loader/PluginGuard.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/session/TraceLog.h"
 #include "host/PubSubHub.h"
@@ -183,4 +184,36 @@ TEST(TraceLog, TracesSubscriptionsAndGivesTheHubsObserverBack) {
     PubSubHub::listenForMessage("Topic.After", &receiver, SLOT(deleteLater()), Qt::AutoConnection);
     EXPECT_EQ(observed, 1) << "the observer before the trace is back";
     PubSubHub::observeSubscriptions(before);
+}
+
+// Two objects of the library alive at once are told apart; an exception the
+// plug-in threw is written where it was caught, among the calls.
+TEST(TraceLog, NamesASecondLiveObjectAndRecordsAFaultInItsPlace) {
+    QTemporaryDir directory;
+    const QString file = directory.filePath("trace.txt");
+    {
+        devhost::TraceLog trace;
+        QString error;
+        ASSERT_TRUE(trace.openFile(file, error)) << error.toStdString();
+        devhost::HostSession session("never loaded");
+        trace.attach(session);
+        devhost::HostEvents& events = session.context().events();
+        const int first = 0;
+        const int second = 0;
+        using devhost::HostEvent;
+        events.report({HostEvent::PluginCall, &first, "_getPlugin = a plug-in object", 2});
+        events.report({HostEvent::PluginCall, &second, "_getPlugin = a plug-in object", 2});
+        devhost::notePluginFault("the plug-in threw an exception from a slot the hub invoked: no");
+        events.report({HostEvent::ContextCall, &second, "pluginDeleted"});
+        events.report({HostEvent::ContextCall, &first, "pluginDeleted"});
+        devhost::forgetPluginFault();
+    }
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()).toStdString(),
+              "host -> library: _getPlugin = a plug-in object (plug-in count 2)\n"
+              "host -> library: _getPlugin = a plug-in object (plug-in#2 count 2)\n"
+              "an object -> host: the plug-in threw an exception from a slot the hub invoked: no\n"
+              "plug-in#2 -> context: pluginDeleted\n"
+              "plug-in -> context: pluginDeleted\n");
 }
