@@ -41,6 +41,16 @@ if(NOT step_out MATCHES "PASS playback-log\n" OR NOT step_out MATCHES "1 passed,
   message(FATAL_ERROR "the example's scenario did not pass:\n${step_out}")
 endif()
 
+# The host's own contract cases and a seeded fuzzing run, with no scenario
+# of the example's.
+foreach(checks "--suite" "--fuzz;2000;--seed;1")
+  step("checking the example with ${checks}" ${hosts} --library ${plugin} --validate ${checks}
+    --only-failed)
+  if(NOT step_out MATCHES " passed, 0 failed\n$")
+    message(FATAL_ERROR "the example failed the host's ${checks}:\n${step_out}")
+  endif()
+endforeach()
+
 # Its rows: one per message received, with the renderer names at each.
 step("printing the example's rows" ${hosts} --library ${plugin} --print
   ${EXAMPLE_DIR}/scenarios/playback-log.json)
