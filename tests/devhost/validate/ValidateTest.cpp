@@ -315,14 +315,15 @@ TEST(Validate, AFailedConstructionIsItsOnlyLine) {
 }
 
 // Each case in a process of its own: an object one case leaks is gone
-// before the next begins, which sees a fresh host.
+// before the next begins, which sees a fresh host (in one process the
+// leaked object took the second case's message too: "to 2 subscriber(s)").
 TEST(Validate, ALeakedObjectDoesNotReachTheNextCase) {
     QTemporaryDir folder;
     const QString first = writeFile(folder, "first.json", R"({})");
-    const QString second =
-        writeFile(folder, "second.json", R"({"messages": ["Playback.Stopped"]})");
-    const DevhostRun run =
-        runDevhost({"--validate", first, second, "--library", contractModule("never_destroyed")});
+    const QString second = writeFile(folder, "second.json", R"({})");
+    const QString trace = folder.filePath("trace.txt");
+    const DevhostRun run = runDevhost({"--validate", first, second, "--library",
+                                       contractModule("never_destroyed"), "--trace-file", trace});
     EXPECT_EQ(
         failLines(run.output),
         QStringList({"FAIL first: end: the plug-in object was never destroyed: a reference "
@@ -331,6 +332,11 @@ TEST(Validate, ALeakedObjectDoesNotReachTheNextCase) {
                      "on it was not given back after its window closed and the creator let "
                      "go"}))
         << run.output.toStdString();
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_EQ(text.count("host -> hub: publish(Playback.Playing.New) to 1 subscriber(s)\n"), 2)
+        << text.toStdString();
 }
 
 // The built-in suite: every case passes on the project's plug-in and on a
