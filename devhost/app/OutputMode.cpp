@@ -1,6 +1,7 @@
 #include "devhost/app/OutputMode.h"
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include <QFile>
@@ -15,7 +16,6 @@
 #include "devhost/loader/PluginGuard.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/support/ExitStatus.h"
-#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/OutputFile.h"
 #include "devhost/support/StopSignals.h"
@@ -64,9 +64,8 @@ int runOutputMode(const CommandLine& commandLine) {
     if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
         return *ended;
     }
-    HostSession session(encodeFileName(commandLine.library).toStdString());
-    setup.attach(session);
-    session.playerModel() = scenario->player;
+    const std::unique_ptr<HostSession> made = setup.makeSession(*scenario);
+    HostSession& session = *made;
     if (!session.start() || !session.playMessages(scenario->messages)) {
         return setup.withTrace(endSession(session, kDone, session.errorString()));
     }

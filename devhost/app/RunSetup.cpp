@@ -167,6 +167,13 @@ std::optional<int> RunSetup::beginWithSource(std::optional<Scenario>& scenario) 
     return std::nullopt;
 }
 
+std::unique_ptr<HostSession> RunSetup::makeSession(const Scenario& scenario) {
+    auto session = std::make_unique<HostSession>(encodeFileName(commandLine.library).toStdString());
+    attach(*session);
+    session->playerModel() = scenario.player;
+    return session;
+}
+
 void RunSetup::attach(HostSession& session) {
     if (commandLine.traces()) {
         trace.attach(session);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,9 @@ public:
     std::optional<int> beginWithSource(std::optional<Scenario>& scenario);
     // Traces `session` from now on when the command line asks for a trace.
     void attach(HostSession& session);
+    // A session for the command line's library, traced when asked, its
+    // player answering as `scenario` says. It must go before this set-up.
+    std::unique_ptr<HostSession> makeSession(const Scenario& scenario);
     // Adds the trace of a case a child process ran.
     void appendCaseTrace(const QString& name, const QByteArray& lines) {
         trace.appendCase(name, lines);

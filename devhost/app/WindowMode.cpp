@@ -1,5 +1,6 @@
 #include "devhost/app/WindowMode.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,7 +17,6 @@
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
-#include "devhost/support/FileName.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/StopSignals.h"
 
@@ -68,9 +68,8 @@ int runWindowMode(const CommandLine& commandLine) {
     if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
         return *ended;
     }
-    HostSession session(encodeFileName(commandLine.library).toStdString());
-    setup.attach(session);
-    session.playerModel() = scenario->player;
+    const std::unique_ptr<HostSession> made = setup.makeSession(*scenario);
+    HostSession& session = *made;
     if (commandLine.watch && !session.loadLibraryFromCopies()) {
         return reportError(kBadInput, QString::fromStdString(session.errorString()));
     }
