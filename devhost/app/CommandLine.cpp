@@ -66,6 +66,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "Render the window offscreen into a picture file, then exit; the suffix names the "
         "format (png, jpg, bmp, ...).",
         "file.png");
+    const QCommandLineOption stepOption(
+        "step",
+        "With --print, --json or --screenshot: the window as it is after this step of the "
+        "scenario (1 is the first), not after all of them.",
+        "n");
     const QCommandLineOption languageOption(
         "lang", "Show the plug-in's texts in this language (de).", "code");
     const QCommandLineOption validateOption(
@@ -126,12 +131,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         "Reload the plug-in library whenever it is rebuilt, in the window: the new build's "
         "plug-in replaces the old one and is told what plays; a build that does not load "
         "leaves the old one running and says why.");
-    parser.addOptions({libraryOption,      printOption,     jsonOption,   screenshotOption,
-                       languageOption,     validateOption,  junitOption,  reportJsonOption,
-                       timeoutOption,      inProcessOption, jobsOption,   strictOption,
-                       suiteOption,        listOption,      filterOption, onlyFailedOption,
-                       saveFailuresOption, fuzzOption,      seedOption,   traceOption,
-                       traceFileOption,    watchOption});
+    parser.addOptions({stepOption,       libraryOption,      printOption,     jsonOption,
+                       screenshotOption, languageOption,     validateOption,  junitOption,
+                       reportJsonOption, timeoutOption,      inProcessOption, jobsOption,
+                       strictOption,     suiteOption,        listOption,      filterOption,
+                       onlyFailedOption, saveFailuresOption, fuzzOption,      seedOption,
+                       traceOption,      traceFileOption,    watchOption});
 
     const auto refuse = [](const QString& message) {
         return ParsedCommandLine{std::nullopt,
@@ -195,6 +200,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (parser.isSet(printOption) && parser.isSet(jsonOption)) {
         return refuse("--print and --json cannot be used together: choose one output on stdout");
     }
+    if (parser.isSet(stepOption) && !writesOutput) {
+        return refuse("--step goes with --print, --json or --screenshot");
+    }
     if (parser.isSet(watchOption) && (parser.isSet(validateOption) || parser.isSet(printOption) ||
                                       parser.isSet(jsonOption) || parser.isSet(screenshotOption))) {
         return refuse(
@@ -250,7 +258,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     for (const auto& [option, lowest, highest, into] :
          {std::tuple{&timeoutOption, 1LL, 86400LL, &commandLine.timeoutSeconds},
           std::tuple{&jobsOption, 1LL, 256LL, &commandLine.jobs},
-          std::tuple{&fuzzOption, 1LL, 10000000LL, &commandLine.fuzz}}) {
+          std::tuple{&fuzzOption, 1LL, 10000000LL, &commandLine.fuzz},
+          std::tuple{&stepOption, 1LL, 2147483647LL, &commandLine.step}}) {
         if (parser.isSet(*option) || option == &timeoutOption) {
             const QString problem = number(*option, lowest, highest, value);
             if (!problem.isEmpty()) {

@@ -19,6 +19,7 @@ struct CommandLine {
     bool print = false;
     bool json = false;
     QString screenshot;  // empty: none
+    int step = 0;        // with the outputs: the state after this step (0: after all)
     // --validate: the scenario files and folders to check the plug-in with.
     bool validate = false;
     QStringList scenarios;

@@ -83,7 +83,8 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
     layout->addWidget(status);
     streams = new QTreeWidget(this);
     streams->setRootIsDecorated(false);
-    streams->setHeaderLabels({"Id", "Kind", "Flags", "FourCC / Tag", "Decoder", "Plug-in sees it"});
+    streams->setHeaderLabels(
+        {"Id", "Kind", "Flags", "FourCC / Tag", "Decoder", "Listed to the plug-in"});
     layout->addWidget(streams);
     showStreams();
     updateButtons();
@@ -136,7 +137,7 @@ void ControlWindow::showStreams() {
             streams, {QString::number(stream.id), streamKind(stream.typeFlags),
                       QString("0x%1").arg(stream.typeFlags, 2, 16, QChar('0')), codes.join(" / "),
                       printable(QString::fromStdString(stream.decoderName)),
-                      pluginSeesStream(stream.typeFlags) ? "yes" : "no"});
+                      session.streamsListedToPlugin().count(stream.id) != 0 ? "yes" : "no"});
     }
     for (int column = 0; column < streams->columnCount(); ++column) {
         streams->resizeColumnToContents(column);
@@ -199,6 +200,7 @@ bool ControlWindow::playCurrent() {
         return false;
     }
     session.playerModel() = scenario->player;
+    session.forgetListedStreams();
     showStatus("Playing " + playingName);
     total->setText(clockText(playback->duration()));
     slider->setRange(0, static_cast<int>(playback->duration() * 1000));
@@ -257,6 +259,7 @@ void ControlWindow::closeFile() {
 void ControlWindow::endPlaying(const QString& statusLine, const QString& topic) {
     playback->close();
     session.playerModel().streams.clear();
+    session.forgetListedStreams();
     showStreams();
     showStatus(statusLine);
     updateButtons();

@@ -25,7 +25,8 @@ namespace devhost {
 namespace {
 
 // Writes the outputs from the plug-in's window.
-int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerModel& player) {
+int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerModel& player,
+                 const std::set<std::uint64_t>& listed) {
     // Nothing is written of a plug-in that failed on the way.
     if (!firstPluginFault().empty()) {
         return kPluginFailed;
@@ -39,7 +40,7 @@ int writeOutputs(const CommandLine& commandLine, QWidget* window, const PlayerMo
         }
     }
     if ((commandLine.print || commandLine.json) &&
-        !writeStdout(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player))) {
+        !writeStdout(commandLine.print ? rowsAsText(window) : rowsAsJson(window, player, listed))) {
         // A stop ends a wait on a full stdout; the run ends in order.
         if (stopRequested()) {
             return kDone;
@@ -64,13 +65,23 @@ int runOutputMode(const CommandLine& commandLine) {
     if (const std::optional<int> ended = setup.beginWithSource(scenario)) {
         return *ended;
     }
+    // With --step, the steps after it are not taken.
+    if (commandLine.step > static_cast<int>(scenario->messages.size())) {
+        return reportError(kBadInput, QString("--step %1: the source has %2 step(s)")
+                                          .arg(commandLine.step)
+                                          .arg(scenario->messages.size()));
+    }
+    if (commandLine.step > 0) {
+        scenario->messages.resize(static_cast<std::size_t>(commandLine.step));
+    }
     const std::unique_ptr<HostSession> made = setup.makeSession(*scenario);
     HostSession& session = *made;
     if (!session.start() || !session.playMessages(scenario->messages)) {
         return setup.withTrace(endSession(session, kDone, session.errorString()));
     }
     return setup.withTrace(
-        endSession(session, writeOutputs(commandLine, session.window(), session.playerModel())));
+        endSession(session, writeOutputs(commandLine, session.window(), session.playerModel(),
+                                         session.streamsListedToPlugin())));
 }
 
 }  // namespace devhost

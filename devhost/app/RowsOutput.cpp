@@ -8,6 +8,7 @@
 
 #include "devhost/player/PlayerModel.h"
 #include "devhost/player/StreamFacts.h"
+#include "devhost/session/WidgetTree.h"
 #include "devhost/session/WindowRows.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/RowIds.h"
@@ -39,7 +40,7 @@ QString untranslatedAudioFormat(const QString& shown) {
                : shown;
 }
 
-QJsonObject playerAsJson(const PlayerModel& player) {
+QJsonObject playerAsJson(const PlayerModel& player, const std::set<std::uint64_t>& listed) {
     QJsonArray streams;
     for (const PlayerStream& stream : player.streams) {
         // Identifiers stay below 2^53, so a JSON number holds them exactly.
@@ -53,7 +54,8 @@ QJsonObject playerAsJson(const PlayerModel& player) {
             entry.insert("formatTag", static_cast<double>(stream.formatTag));
         }
         entry.insert("decoder", QString::fromStdString(stream.decoderName));
-        entry.insert("seenByPlugin", pluginSeesStream(stream.typeFlags));
+        // What the plug-in itself was told, whichever filter it asked with.
+        entry.insert("seenByPlugin", listed.count(stream.id) != 0);
         streams.append(entry);
     }
     return {{"videoRenderer", QString::fromStdString(player.videoRendererName)},
@@ -66,6 +68,10 @@ QJsonObject playerAsJson(const PlayerModel& player) {
 
 QByteArray rowsAsText(QWidget* window) {
     const WindowRows rows = WindowRows::of(window);
+    // Any other window is described as its widget tree.
+    if (rows.values.empty()) {
+        return widgetTreeAsText(window);
+    }
     QByteArray text;
     // Escaped as the trace escapes them: a value's newline cannot add a row
     // of its own, nor a carriage return overwrite one on a terminal.
@@ -76,7 +82,8 @@ QByteArray rowsAsText(QWidget* window) {
     return text;
 }
 
-QByteArray rowsAsJson(QWidget* window, const PlayerModel& player) {
+QByteArray rowsAsJson(QWidget* window, const PlayerModel& player,
+                      const std::set<std::uint64_t>& listed) {
     const WindowRows rows = WindowRows::of(window);
     QJsonArray rowArray;
     for (std::size_t i = 0; i < rows.values.size(); ++i) {
@@ -96,7 +103,8 @@ QByteArray rowsAsJson(QWidget* window, const PlayerModel& player) {
     const QJsonObject object{{"title", window->windowTitle()},
                              {"visible", window->isVisible()},
                              {"rows", rowArray},
-                             {"player", playerAsJson(player)}};
+                             {"widgets", widgetTree(window)},
+                             {"player", playerAsJson(player, listed)}};
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include "devhost/app/CommandLine.h"
 #include "devhost/app/Screenshot.h"
 #include "devhost/loader/PluginGuard.h"
+#include "devhost/player/SourceBytes.h"
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
@@ -48,6 +50,9 @@ QString outputTargetProblem(const CommandLine& commandLine) {
     }
     return QString();
 }
+
+// More than any plug-in's texts take.
+constexpr qint64 kLargestTranslation = 16 * 1024 * 1024;
 
 struct NamedFile {
     const char* what;
@@ -130,13 +135,7 @@ int RunSetup::prepare(const QStringList& inputs) {
         return reportError(kBadInput, problem);
     }
     if (!commandLine.language.isEmpty()) {
-        const QString directory = translationsFolder();
-        if (!translator.load("fileinfo_" + commandLine.language, directory)) {
-            return reportError(
-                kBadInput,
-                QString("no translation for '%1' in %2").arg(commandLine.language, directory));
-        }
-        QApplication::installTranslator(&translator);
+        installPluginTranslation();
     }
     return kDone;
 }
@@ -147,6 +146,32 @@ int RunSetup::openTrace() {
         return reportError(kBadInput, cannotWriteTrace(commandLine.traceFile, problem));
     }
     return kDone;
+}
+
+void RunSetup::installPluginTranslation() {
+    const QStringList candidates = translationFiles(commandLine.library, commandLine.language);
+    for (const QString& file : candidates) {
+        // Read by the host, by its bytes, and handed over whole: the
+        // toolkit's loader would decode the name itself.
+        QString ignored;
+        const std::optional<SourceBytes> source = SourceBytes::open(file, "translation", ignored);
+        std::optional<QByteArray> bytes;
+        if (source && source->size() <= kLargestTranslation) {
+            bytes = source->read(0, source->size(), ignored);
+        }
+        if (bytes && !bytes->isEmpty()) {
+            translationData = std::move(*bytes);
+            if (translator.load(reinterpret_cast<const uchar*>(translationData.constData()),
+                                static_cast<int>(translationData.size()))) {
+                QApplication::installTranslator(&translator);
+                return;
+            }
+        }
+    }
+    // Said once; the run goes on with the plug-in's own texts.
+    reportError(kDone, QString("the plug-in has no '%1' translation (looked for %2); its texts "
+                               "stay as they are")
+                           .arg(commandLine.language, candidates.join(", ")));
 }
 
 std::optional<int> RunSetup::beginWithSource(std::optional<Scenario>& scenario) {

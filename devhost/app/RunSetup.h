@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QStringList>
 #include <QTranslator>
@@ -53,7 +54,14 @@ public:
     int withTrace(int status);
 
 private:
+    // The loaded plug-in's own translation into the language asked for,
+    // installed before the plug-in is made; without one, one line says so
+    // and its texts stay as they are.
+    void installPluginTranslation();
+
     const CommandLine& commandLine;
+    // The translation's bytes, which the translator reads in place.
+    QByteArray translationData;
     QTranslator translator;
     TraceLog trace;
 };

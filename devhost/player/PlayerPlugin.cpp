@@ -21,9 +21,11 @@ std::int32_t answer(Quarn::String* out, const std::string& text) {
 
 }  // namespace
 
-PlayerPlugin::PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model)
+PlayerPlugin::PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model,
+                           std::shared_ptr<std::set<std::uint64_t>> listed)
     : Quarn::Plugin(context),
       model(std::move(model)),
+      listed(std::move(listed)),
       hostContext(dynamic_cast<DevPluginContext*>(context)),
       events(hostContext != nullptr ? &hostContext->events() : nullptr),
       reported(*this) {}
@@ -119,6 +121,9 @@ std::int32_t PlayerPlugin::getStreams(Quarn::StreamTypeFilter* filter,
         for (const PlayerStream& stream : model->streams) {
             if (filter->match(stream.id, stream.typeFlags)) {
                 Quarn::appendToList(*out, stream.id);
+                if (listed) {
+                    listed->insert(stream.id);
+                }
             }
         }
     }

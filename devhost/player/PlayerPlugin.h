@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "devhost/player/PlayerModel.h"
@@ -25,7 +26,11 @@ class PlayerPlugin : public Quarn::Plugin,
                      public Vantrel::AdvancedPlayback,
                      public Vantrel::BasicPlayback {
 public:
-    PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model);
+    // `listed`, when given, gathers the id of every stream the player lists
+    // in its getStreams answers: what the plug-in was told, whatever filter
+    // it asked with.
+    PlayerPlugin(Quarn::PluginContext* context, std::shared_ptr<const PlayerModel> model,
+                 std::shared_ptr<std::set<std::uint64_t>> listed = nullptr);
 
     std::int32_t retain() override;
     // With tombstones kept, the last release tells the context as usual but
@@ -73,6 +78,7 @@ private:
     }
 
     std::shared_ptr<const PlayerModel> model;
+    std::shared_ptr<std::set<std::uint64_t>> listed;
     DevPluginContext* const hostContext;
     HostEvents* const events;
     ReportedPlayback reported;

@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <QSet>
 
+#include "devhost/player/JsonPlace.h"
 #include "devhost/player/SourceBytes.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/RowIds.h"
@@ -21,9 +23,16 @@ namespace {
 
 // A problem in the file, with where it is ("messages[2].topic").
 struct ScenarioError {
-    ScenarioError(const QString& where, const QString& what)
-        : message(where.isEmpty() ? what : where + ": " + what) {}
-    QString message;
+    ScenarioError(const QString& where, const QString& what) : where(where), what(what) {}
+    QString where;
+    QString what;
+
+    // Named by its field and placed by line and column in `json`.
+    QString in(const QByteArray& json) const {
+        const int offset = offsetOfPath(json, where);
+        const QString line = offset >= 0 ? " (" + lineAndColumn(json, offset) + ")" : QString();
+        return where.isEmpty() ? what : where + line + ": " + what;
+    }
 };
 
 // Where a value stands in the file ("player.streams[1].formatTag"), written
@@ -34,6 +43,13 @@ public:
     static Place top() { return Place(nullptr, nullptr, -1); }
     Place field(const char* name) const { return Place(this, name, -1); }
     Place item(int index) const { return Place(this, nullptr, index); }
+    // A field the file names itself (a widget's address); `key` outlives
+    // the place.
+    Place key(const QString& key) const {
+        Place place(this, nullptr, -1);
+        place.named = &key;
+        return place;
+    }
 
     // The top level itself has no name.
     QString text() const {
@@ -41,6 +57,9 @@ public:
             return QString();
         }
         const QString above = parent->text();
+        if (named != nullptr) {
+            return above + "." + printable(*named);
+        }
         if (name == nullptr) {
             return QString("%1[%2]").arg(above).arg(index);
         }
@@ -60,6 +79,7 @@ private:
     const Place* parent;
     const char* name;
     int index;
+    const QString* named = nullptr;
 };
 
 void allowOnly(const QJsonObject& object, const Place& where, const QSet<QString>& known) {
@@ -148,13 +168,78 @@ const QSet<QString>& actionFields() {
 
 const QSet<QString>& expectationFields() {
     static const QSet<QString> fields = [] {
-        QSet<QString> names = {"visible", "title"};
+        QSet<QString> names = {"visible", "title", "widgets"};
         for (const char* id : kRowIds) {
             names.insert(QString::fromLatin1(id));
         }
         return names;
     }();
     return fields;
+}
+
+const QSet<QString>& widgetCheckFields() {
+    static const QSet<QString> fields = {"text",     "textContains", "textMatches", "visible",
+                                         "rowCount", "cells",        "checked",     "value"};
+    return fields;
+}
+
+std::optional<QString> optionalText(const QJsonObject& object, const char* key,
+                                    const Place& where) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined()) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(asText(value, where.field(key)));
+}
+
+int asSmallInteger(const QJsonValue& value, const Place& where) {
+    return static_cast<int>(asInteger(value, where, 2147483647.0));
+}
+
+WidgetCheck readWidgetCheck(const QString& address, const QJsonValue& value, const Place& where) {
+    const QJsonObject object = asObject(value, where);
+    allowOnly(object, where, widgetCheckFields());
+    WidgetCheck check;
+    check.address = address;
+    check.text = optionalText(object, "text", where);
+    check.textContains = optionalText(object, "textContains", where);
+    check.textMatches = optionalText(object, "textMatches", where);
+    if (check.textMatches && !QRegularExpression(*check.textMatches).isValid()) {
+        throw ScenarioError(where.field("textMatches").text(), "not a regular expression");
+    }
+    check.checked = optionalText(object, "checked", where);
+    if (check.checked && *check.checked != "checked" && *check.checked != "unchecked" &&
+        *check.checked != "partly") {
+        throw ScenarioError(where.field("checked").text(),
+                            "expected \"checked\", \"unchecked\" or \"partly\"");
+    }
+    if (object.contains(QLatin1String("visible"))) {
+        check.visible = asBool(object[QLatin1String("visible")], where.field("visible"));
+    }
+    if (object.contains(QLatin1String("rowCount"))) {
+        check.rowCount = asSmallInteger(object[QLatin1String("rowCount")], where.field("rowCount"));
+    }
+    if (object.contains(QLatin1String("value"))) {
+        const QJsonValue number = object[QLatin1String("value")];
+        if (!number.isDouble() || number.toDouble() != std::floor(number.toDouble())) {
+            throw ScenarioError(where.field("value").text(), "expected a whole number");
+        }
+        check.value = static_cast<int>(number.toDouble());
+    }
+    if (object.contains(QLatin1String("cells"))) {
+        const Place at = where.field("cells");
+        const QJsonArray cells = asArray(object[QLatin1String("cells")], at);
+        for (int i = 0; i < cells.size(); ++i) {
+            const QJsonArray cell = asArray(cells[i], at.item(i));
+            if (cell.size() != 3) {
+                throw ScenarioError(at.item(i).text(), "expected [row, column, \"text\"]");
+            }
+            check.cells.emplace_back(asSmallInteger(cell[0], at.item(i).item(0)),
+                                     asSmallInteger(cell[1], at.item(i).item(1)),
+                                     QString::fromStdString(asText(cell[2], at.item(i).item(2))));
+        }
+    }
+    return check;
 }
 
 Expectation readExpectation(const QJsonValue& value, const Place& where) {
@@ -175,6 +260,18 @@ Expectation readExpectation(const QJsonValue& value, const Place& where) {
     const QJsonValue title = object.value(QLatin1String("title"));
     if (!title.isUndefined()) {
         expectation.title = QString::fromStdString(asText(title, where.field("title")));
+    }
+    const QJsonValue widgets = object.value(QLatin1String("widgets"));
+    if (!widgets.isUndefined()) {
+        const Place at = where.field("widgets");
+        const QJsonObject byAddress = asObject(widgets, at);
+        for (auto it = byAddress.begin(); it != byAddress.end(); ++it) {
+            const QString address = it.key();
+            if (address.isEmpty()) {
+                throw ScenarioError(at.text(), "a widget's address is empty");
+            }
+            expectation.widgets.push_back(readWidgetCheck(address, it.value(), at.key(address)));
+        }
     }
     return expectation;
 }
@@ -346,8 +443,8 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        error =
-            QString("not JSON: %1 at byte %2").arg(parseError.errorString()).arg(parseError.offset);
+        error = QString("not JSON: %1 at %2")
+                    .arg(parseError.errorString(), lineAndColumn(json, parseError.offset));
         return std::nullopt;
     }
     try {
@@ -383,7 +480,7 @@ std::optional<Scenario> Scenario::fromJson(const QByteArray& json, QString& erro
         }
         return scenario;
     } catch (const ScenarioError& problem) {
-        error = problem.message;
+        error = problem.in(json);
         return std::nullopt;
     }
 }

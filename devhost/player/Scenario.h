@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QString>
@@ -26,12 +27,29 @@ struct PlayerChange {
     void applyTo(PlayerModel& model) const;
 };
 
+// What one widget of any window must show, the widget named by its object
+// name or by a path of child indices ("/0/2"). Only what is given is checked.
+struct WidgetCheck {
+    QString address;
+    std::optional<QString> text;          // exactly
+    std::optional<QString> textContains;  // somewhere in it
+    std::optional<QString> textMatches;   // a regular expression, anywhere in it
+    std::optional<bool> visible;
+    std::optional<int> rowCount;  // an item view's model
+    // An item view's cells: row, column, text.
+    std::vector<std::tuple<int, int, QString>> cells;
+    std::optional<QString> checked;  // "checked", "unchecked", "partly"
+    std::optional<int> value;        // a slider's, progress bar's or spin box's
+};
+
 // What the plug-in's window must show after a step: only what is given is
-// checked. Rows are named by their index in the window, top to bottom.
+// checked. Rows are named by their index in the window, top to bottom (the
+// project's window); widgets, of any window, by address.
 struct Expectation {
     std::vector<std::pair<int, QString>> rows;
     std::optional<bool> visible;
     std::optional<QString> title;
+    std::vector<WidgetCheck> widgets;
 };
 
 // One step of a scenario: a playback message the host publishes (after

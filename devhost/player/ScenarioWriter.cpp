@@ -79,6 +79,40 @@ QJsonObject expectationObject(const Expectation& expect) {
     if (expect.title) {
         object.insert("title", *expect.title);
     }
+    if (!expect.widgets.empty()) {
+        QJsonObject widgets;
+        for (const WidgetCheck& check : expect.widgets) {
+            QJsonObject one;
+            const std::pair<const char*, const std::optional<QString>*> texts[] = {
+                {"text", &check.text},
+                {"textContains", &check.textContains},
+                {"textMatches", &check.textMatches},
+                {"checked", &check.checked}};
+            for (const auto& [key, text] : texts) {
+                if (*text) {
+                    one.insert(QLatin1String(key), **text);
+                }
+            }
+            if (check.visible) {
+                one.insert("visible", *check.visible);
+            }
+            if (check.rowCount) {
+                one.insert("rowCount", *check.rowCount);
+            }
+            if (check.value) {
+                one.insert("value", *check.value);
+            }
+            if (!check.cells.empty()) {
+                QJsonArray cells;
+                for (const auto& [row, column, text] : check.cells) {
+                    cells.append(QJsonArray{row, column, text});
+                }
+                one.insert("cells", cells);
+            }
+            widgets.insert(check.address, one);
+        }
+        object.insert("widgets", widgets);
+    }
     return object;
 }
 

@@ -27,12 +27,4 @@ inline QString streamKind(std::uint32_t flags) {
     return isAudioStream(flags) ? "audio" : "other";
 }
 
-// Whether the plug-in lists the stream: it asks the player with the same
-// filters, the required bit with the video bit, then with the audio bit.
-inline bool pluginSeesStream(std::uint32_t flags) {
-    const Quarn::STMatchMixedFilter video(Quarn::StreamTypeRequiredBit, Quarn::StreamTypeVideo);
-    const Quarn::STMatchMixedFilter audio(Quarn::StreamTypeRequiredBit, Quarn::StreamTypeAudio);
-    return video.match(0, flags) || audio.match(0, flags);
-}
-
 }  // namespace devhost

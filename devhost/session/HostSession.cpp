@@ -113,9 +113,8 @@ bool HostSession::start() {
     using namespace Vantrel::InterfaceNames;
     Quarn::PluginInfo* playerRecord = pluginContext.registerPlugin(
         {PlaybackServices, AdvancedPlayback, BasicPlayback},
-        [model = std::shared_ptr<const PlayerModel>(model)](Quarn::PluginContext* context) {
-            return new PlayerPlugin(context, model);
-        });
+        [model = std::shared_ptr<const PlayerModel>(model), listed = listedStreams](
+            Quarn::PluginContext* context) { return new PlayerPlugin(context, model, listed); });
     // Made by whichever library the session holds when it is asked: a
     // reload puts the new build there for its making.
     libraryRecord = pluginContext.registerPlugin({Menu}, [this](Quarn::PluginContext* context) {
@@ -324,6 +323,9 @@ bool HostSession::playStep(const ScenarioMessage& step) {
     }
     switch (step.action) {
         case ScenarioMessage::Publish:
+            if (step.change.streams) {
+                forgetListedStreams();
+            }
             step.change.applyTo(*model);
             if (publish(step.topic) < 0) {
                 return false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,10 @@ public:
 
     // What the player answers from now on.
     PlayerModel& playerModel() { return *model; }
+    // The streams the player has listed to the plug-in in its getStreams
+    // answers since its streams last changed.
+    const std::set<std::uint64_t>& streamsListedToPlugin() const { return *listedStreams; }
+    void forgetListedStreams() { listedStreams->clear(); }
 
     // Null once the plug-in object, and with it its window, is gone.
     QWidget* window() const { return pluginWindow.data(); }
@@ -134,6 +140,8 @@ private:
     std::unique_ptr<PluginLibrary> library;
     Quarn::PluginInfo* libraryRecord = nullptr;
     std::shared_ptr<PlayerModel> model;
+    std::shared_ptr<std::set<std::uint64_t>> listedStreams =
+        std::make_shared<std::set<std::uint64_t>>();
     Quarn::Plugin* playerObject = nullptr;
     Quarn::Plugin* pluginObject = nullptr;
     // Until stop() let it go; its identity stays.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace devhost {
 
@@ -11,5 +12,12 @@ namespace devhost {
 // installed place when neither does. They need a running QCoreApplication.
 QString defaultPluginLibrary();
 QString translationsFolder();
+
+// Where a plug-in library's own translation into `language` may be, in the
+// order they are looked at: for `path/libName.so`, `path/Name_LANG.qm`, then
+// `path/translations/Name_LANG.qm`; for the project's plug-in
+// (libFileInfoPlugin.so), its own translations folder first
+// (fileinfo_LANG.qm).
+QStringList translationFiles(const QString& library, const QString& language);
 
 }  // namespace devhost

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <chrono>
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include "devhost/loader/PluginGuard.h"
 #include "devhost/session/HostSession.h"
+#include "devhost/session/WidgetTree.h"
 #include "devhost/session/WindowRows.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/RowIds.h"
@@ -36,6 +40,69 @@ void expectEqual(ContractMonitor& monitor, const char* key, const QString& expec
     }
 }
 
+std::string widgetName(const QString& address) {
+    return "widget " + quoted(address);
+}
+
+void checkWidget(ContractMonitor& monitor, const WidgetCheck& check, QWidget* window) {
+    QWidget* const widget = window != nullptr ? findWidget(window, check.address) : nullptr;
+    if (widget == nullptr) {
+        monitor.breach(widgetName(check.address) + ": " +
+                       (window == nullptr ? kGone : "no widget has that name or path"));
+        return;
+    }
+    const QJsonObject node = widgetTree(widget);
+    const QString text = widgetText(widget);
+    const auto say = [&](const std::string& what) {
+        monitor.breach(widgetName(check.address) + " (" + node["class"].toString().toStdString() +
+                       "): " + what);
+    };
+    if (check.text && text != *check.text) {
+        say("text: expected " + quoted(*check.text) + ", got " + quoted(text));
+    }
+    if (check.textContains && !text.contains(*check.textContains)) {
+        say("text: expected it to contain " + quoted(*check.textContains) + ", got " +
+            quoted(text));
+    }
+    if (check.textMatches && !QRegularExpression(*check.textMatches).match(text).hasMatch()) {
+        say("text: expected it to match " + quoted(*check.textMatches) + ", got " + quoted(text));
+    }
+    if (check.visible && widget->isVisible() != *check.visible) {
+        say(std::string("visible: expected ") + (*check.visible ? "true" : "false") + ", got " +
+            (widget->isVisible() ? "true" : "false"));
+    }
+    if (check.checked && node["checked"].toString() != *check.checked) {
+        say("checked: expected " + quoted(*check.checked) + ", got " +
+            quoted(node.contains("checked") ? node["checked"].toString() : "no check box"));
+    }
+    if (check.value && (!node.contains("value") || node["value"].toInt() != *check.value)) {
+        say("value: expected " + std::to_string(*check.value) + ", got " +
+            (node.contains("value") ? std::to_string(node["value"].toInt()) : "none"));
+    }
+    if (!check.rowCount && check.cells.empty()) {
+        return;
+    }
+    if (!node.contains("model")) {
+        say("it shows no item model");
+        return;
+    }
+    const QJsonObject model = node["model"].toObject();
+    if (check.rowCount && model["rowCount"].toInt() != *check.rowCount) {
+        say("rowCount: expected " + std::to_string(*check.rowCount) + ", got " +
+            std::to_string(model["rowCount"].toInt()));
+    }
+    const QJsonArray cells = model["cells"].toArray();
+    for (const auto& [row, column, expected] : check.cells) {
+        const QJsonValue got = cells.at(row).toArray().at(column);
+        const std::string at = "cell [" + std::to_string(row) + ", " + std::to_string(column) + "]";
+        if (got.isUndefined()) {
+            say(at + ": expected " + quoted(expected) + ", got no such cell");
+        } else if (got.toString() != expected) {
+            say(at + ": expected " + quoted(expected) + ", got " + quoted(got.toString()));
+        }
+    }
+}
+
 void checkExpectation(ContractMonitor& monitor, const Expectation& expect, QWidget* window) {
     const bool gone = window == nullptr;
     const QStringList rows = gone ? QStringList() : WindowRows::of(window).valueTexts();
@@ -54,6 +121,9 @@ void checkExpectation(ContractMonitor& monitor, const Expectation& expect, QWidg
     if (expect.title) {
         expectEqual(monitor, "title", *expect.title, gone ? QString() : window->windowTitle(),
                     gone);
+    }
+    for (const WidgetCheck& check : expect.widgets) {
+        checkWidget(monitor, check, window);
     }
 }
 

@@ -205,6 +205,9 @@ TEST(RefreshUnderAllocationFailure, EndsTheRunWithNothingLeftBehind) {
     session.playerModel() = fullModel();
     QWidget* window = session.window();
     const void* pluginCode = reinterpret_cast<const void*>(builtPluginLibrary().entry());
+    // The host remembers the streams its player listed, which it keeps past
+    // the run; listed once before, they cost the runs below nothing.
+    session.publish("Playback.Playing.New");
 
     // The order in which a run writes rows: a failed run keeps a prefix.
     const int writeOrder[] = {0, 2, 1, 3, 5, 4};

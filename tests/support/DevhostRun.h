@@ -18,7 +18,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include "devhost/support/FileName.h"
+#include "tests/support/JsonSchema.h"
 
 extern char** environ;
 
@@ -104,6 +107,31 @@ inline long long bytesRead(pid_t child) {
     const ssize_t count = ::read(descriptor, text, sizeof text - 1);
     ::close(descriptor);
     return count > 6 && std::strncmp(text, "rchar: ", 7) == 0 ? std::atoll(text + 7) : 0;
+}
+
+// Every JSON a run writes is checked against the schema the package
+// installs for it: --json on stdout, --report-json in its file.
+inline void checkJsonOutputs(const DevhostLaunch& launch, const DevhostRun& run) {
+    const auto expectValid = [](const char* schema, const QByteArray& json, const QString& what) {
+        const QStringList problems =
+            JsonSchema::fromFile(QString(FILEINFO_SCHEMA_DIR) + "/" + schema).problems(json);
+        if (!problems.isEmpty()) {
+            ADD_FAILURE() << what.toStdString() << " breaks " << schema << ": "
+                          << problems.join("; ").toStdString();
+        }
+    };
+    const int report = launch.arguments.indexOf("--report-json");
+    // A run stopped before it wrote anything has nothing to check.
+    if (launch.arguments.contains("--json") && run.exitCode == 0 && launch.outputFile.empty() &&
+        !run.output.isEmpty()) {
+        expectValid("devhost-output.schema.json", run.output.toUtf8(), "--json's output");
+    }
+    if (report >= 0 && report + 1 < launch.arguments.size()) {
+        QFile file(launch.arguments[report + 1]);
+        if (file.open(QIODevice::ReadOnly)) {
+            expectValid("devhost-report.schema.json", file.readAll(), "the JSON report");
+        }
+    }
 }
 
 }  // namespace detail
@@ -264,6 +292,7 @@ inline DevhostRun runDevhost(const DevhostLaunch& launch) {
     }
     run.output = QString::fromUtf8(out);
     run.errors = QString::fromUtf8(err);
+    detail::checkJsonOutputs(launch, run);
     return run;
 }
 

@@ -37,7 +37,11 @@ QStringList rowOf(const QTreeWidget& list, int index) {
 
 }  // namespace
 
-TEST(ControlWindow, ListsEveryStreamWithWhetherThePluginSeesIt) {
+// Every stream of the player, each with whether the player listed it to the
+// plug-in in a getStreams answer: what that plug-in asked for, whatever its
+// filter (the stream table asks for every stream with a decoder, the data
+// stream 8 among them, which the project's plug-in never asks for).
+TEST(ControlWindow, ListsEveryStreamWithWhetherThePlayerListedItToThePlugin) {
     QTemporaryDir directory;
     QFile scenario(directory.filePath("streams.json"));
     ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
@@ -50,16 +54,15 @@ TEST(ControlWindow, ListsEveryStreamWithWhetherThePluginSeesIt) {
         {"id": 8, "flags": 1, "decoder": "data\nstream"}]}})");
     scenario.close();
 
-    // Never started: the window reads the player's answers, which need no
-    // plug-in.
-    devhost::HostSession session("no library");
+    devhost::HostSession session(FILEINFO_STREAM_TABLE_MODULE);
+    ASSERT_TRUE(session.start()) << session.errorString();
     devhost::ControlWindow controls(session);
     const QTreeWidget& list = *controls.streamList();
     EXPECT_EQ(list.topLevelItemCount(), 0) << "nothing is playing yet";
 
     ASSERT_TRUE(controls.play(scenario.fileName()));
     const QStringList header = {"Id",           "Kind",    "Flags",
-                                "FourCC / Tag", "Decoder", "Plug-in sees it"};
+                                "FourCC / Tag", "Decoder", "Listed to the plug-in"};
     for (int column = 0; column < header.size(); ++column) {
         EXPECT_EQ(list.headerItem()->text(column), header[column]);
     }
@@ -69,7 +72,7 @@ TEST(ControlWindow, ListsEveryStreamWithWhetherThePluginSeesIt) {
         {"5", "audio", "0x21", "tag 85", "MP3", "yes"},
         {"6", "audio", "0x20", "tag 1", "no decoder bit", "no"},
         {"7", "video+audio", "0x31", "MIX1 / tag 2", "both", "yes"},
-        {"8", "other", "0x01", "", "data\\u000astream", "no"},
+        {"8", "other", "0x01", "", "data\\u000astream", "yes"},
     };
     ASSERT_EQ(list.topLevelItemCount(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {

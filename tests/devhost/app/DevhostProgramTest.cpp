@@ -104,7 +104,7 @@ TEST(DevhostProgram, PrintsTheWindowAndThePlayerAsJson) {
     QJsonParseError error{};
     const QJsonObject output = QJsonDocument::fromJson(run.output.toUtf8(), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << run.output.toStdString();
-    EXPECT_EQ(output.keys(), QStringList({"player", "rows", "title", "visible"}));
+    EXPECT_EQ(output.keys(), QStringList({"player", "rows", "title", "visible", "widgets"}));
     EXPECT_EQ(output["title"].toString(), "Video Information");
     EXPECT_TRUE(output["visible"].toBool());
 
@@ -191,14 +191,15 @@ TEST_P(DevhostBadSources, GiveOneLineAndStatusTwo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DevhostBadSources,
-    testing::Values(
-        BadSource{"missing", {}, "$DIR/missing.json", "no such file"},
-        BadSource{"directory", {}, "$DIR", "is a directory, not a scenario or media file"},
-        BadSource{"broken JSON", "{ oops", nullptr, "not JSON: unterminated object at byte 3"},
-        BadSource{"wrong type", R"({"player": {"streams": [{"kind": 1}]}})", nullptr,
-                  "player.streams[0].kind: expected a string"},
-        BadSource{"unknown field", R"({"player": {"colour": "red"}})", nullptr,
-                  "player.colour: unknown field"}));
+    testing::Values(BadSource{"missing", {}, "$DIR/missing.json", "no such file"},
+                    BadSource{
+                        "directory", {}, "$DIR", "is a directory, not a scenario or media file"},
+                    BadSource{"broken JSON", "{ oops", nullptr,
+                              "not JSON: unterminated object at line 1, column 4"},
+                    BadSource{"wrong type", R"({"player": {"streams": [{"kind": 1}]}})", nullptr,
+                              "player.streams[0].kind (line 1, column 34): expected a string"},
+                    BadSource{"unknown field", R"({"player": {"colour": "red"}})", nullptr,
+                              "player.colour (line 1, column 23): unknown field"}));
 
 TEST(DevhostProgram, ShowsThePluginsTextsInAnInstalledLanguage) {
     const DevhostRun run = runDevhost({"--print", "--lang", "de", FILEINFO_SAMPLE_SCENARIO});
@@ -211,8 +212,13 @@ TEST(DevhostProgram, ShowsThePluginsTextsInAnInstalledLanguage) {
               "Audiodecoder: MP3 (MPEG audio layer 3)\n"
               "Audioformat: MPEG-1 Layer-3 Audio (mp3) (Kennung 85)\n");
 
-    const DevhostRun unknown = runDevhost({"--print", "--lang", "xx"});
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.errors.startsWith("devhost: no translation for 'xx' in "))
+    // A language the plug-in has no translation for: its own texts, and the
+    // reason said once.
+    const DevhostRun unknown = runDevhost({"--print", "--lang", "xx", FILEINFO_SAMPLE_SCENARIO});
+    EXPECT_EQ(unknown.exitCode, 0);
+    EXPECT_TRUE(unknown.output.startsWith("Video Render: ")) << unknown.output.toStdString();
+    EXPECT_EQ(unknown.errorLines(), 1) << unknown.errors.toStdString();
+    EXPECT_TRUE(
+        unknown.errors.startsWith("devhost: the plug-in has no 'xx' translation (looked for "))
         << unknown.errors.toStdString();
 }

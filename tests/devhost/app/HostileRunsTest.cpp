@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0,
                     "the plug-in's window asks for 100000 x 100000 pixels; the host keeps it to "
                     "4096 x 4096",
-                    nullptr},
+                    "hostile::ThrowingListener\n"},
         HostileCase{"a window no screen holds, pictured",
                     {"--screenshot", "$DIR/huge.png", "--library", module("huge")},
                     0,
@@ -714,7 +714,7 @@ TEST(HostileValidation, AScenarioThatCannotBeReadEndsTheRunWhereItStands) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.output.toStdString(), "PASS good\n");
     EXPECT_EQ(run.errorLines(), 1) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains("bad.json: player.streams: expected"))
+    EXPECT_TRUE(run.errors.contains("bad.json: player.streams (line 1, column 24): expected"))
         << run.errors.toStdString();
 }
 

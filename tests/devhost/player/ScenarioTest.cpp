@@ -84,39 +84,48 @@ TEST_P(ScenarioErrors, NameTheProblemAndWhereItIs) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScenarioErrors,
     testing::Values(
-        BadScenario{"", "not JSON: illegal value at byte 0"},
-        BadScenario{"{\"player\": ", "not JSON: unterminated object at byte 11"},
-        BadScenario{"[1, 2]", "top level: expected an object"},
-        BadScenario{R"({"plyer": {}})", "plyer: unknown field"},
+        BadScenario{"", "not JSON: illegal value at line 1, column 1"},
+        BadScenario{"{\"player\": ", "not JSON: unterminated object at line 1, column 12"},
+        BadScenario{"[1, 2]", "top level (line 1, column 1): expected an object"},
+        BadScenario{R"({"plyer": {}})", "plyer (line 1, column 11): unknown field"},
         // Found by fuzzing: a field name starting with NUL once gave an empty
         // error; control characters are now shown escaped.
-        BadScenario{R"({"\u0000bad\u0001": 1})", "\\u0000bad\\u0001: unknown field"},
+        BadScenario{R"({"\u0000bad\u0001": 1})",
+                    "\\u0000bad\\u0001 (line 1, column 21): unknown field"},
         BadScenario{R"({"player": {"\nx": 1}})", "player.\\u000ax: unknown field"},
-        BadScenario{R"({"player": []})", "player: expected an object"},
+        BadScenario{R"({"player": []})", "player (line 1, column 12): expected an object"},
         BadScenario{R"({"player": {"videoRenderer": 3}})",
-                    "player.videoRenderer: expected a string"},
+                    "player.videoRenderer (line 1, column 30): expected a string"},
         BadScenario{R"({"player": {"basicPlayback": "no"}})",
-                    "player.basicPlayback: expected true or false"},
-        BadScenario{R"({"player": {"streams": {}}})", "player.streams: expected an array"},
+                    "player.basicPlayback (line 1, column 30): expected true or false"},
+        BadScenario{R"({"player": {"streams": {}}})",
+                    "player.streams (line 1, column 24): expected an array"},
         BadScenario{R"({"player": {"streams": [{"id": 1}]}})",
-                    "player.streams[0]: needs \"kind\" or \"flags\""},
+                    "player.streams[0] (line 1, column 25): needs \"kind\" or \"flags\""},
         BadScenario{R"({"player": {"streams": [{"kind": "subtitle"}]}})",
-                    "player.streams[0].kind: expected \"video\" or \"audio\""},
+                    "player.streams[0].kind (line 1, column 34): expected \"video\" or \"audio\""},
         BadScenario{R"({"player": {"streams": [{"kind": "audio", "formatTag": -1}]}})",
-                    "player.streams[0].formatTag: expected a whole number from 0 to 4294967295"},
+                    "player.streams[0].formatTag (line 1, column 56): expected a whole number from "
+                    "0 to 4294967295"},
         BadScenario{R"({"player": {"streams": [{"kind": "audio", "formatTag": 1.5}]}})",
-                    "player.streams[0].formatTag: expected a whole number from 0 to 4294967295"},
+                    "player.streams[0].formatTag (line 1, column 56): expected a whole number from "
+                    "0 to 4294967295"},
         BadScenario{R"({"player": {"streams": [{"flags": 4294967296}]}})",
-                    "player.streams[0].flags: expected a whole number from 0 to 4294967295"},
+                    "player.streams[0].flags (line 1, column 35): expected a whole number from 0 "
+                    "to 4294967295"},
         BadScenario{R"({"player": {"streams": [{"kind": "video", "codec": "x"}]}})",
-                    "player.streams[0].codec: unknown field"},
-        BadScenario{R"({"messages": "Playback.Stopped"})", "messages: expected an array"},
-        BadScenario{R"({"messages": [3]})", "messages[0]: expected an object"},
-        BadScenario{R"({"messages": [""]})", "messages[0]: the topic is empty"},
-        BadScenario{R"({"messages": [{"player": {}}]})", "messages[0]: needs a \"topic\""},
-        BadScenario{R"({"messages": [{"topic": "T", "player": {"streams": [{"id": "1"}]}}]})",
-                    "messages[0].player.streams[0].id: expected a whole number from 0 to "
-                    "9007199254740992"}));
+                    "player.streams[0].codec (line 1, column 52): unknown field"},
+        BadScenario{R"({"messages": "Playback.Stopped"})",
+                    "messages (line 1, column 14): expected an array"},
+        BadScenario{R"({"messages": [3]})", "messages[0] (line 1, column 15): expected an object"},
+        BadScenario{R"({"messages": [""]})", "messages[0] (line 1, column 15): the topic is empty"},
+        BadScenario{R"({"messages": [{"player": {}}]})",
+                    "messages[0] (line 1, column 15): needs a \"topic\""},
+        BadScenario{
+            R"({"messages": [{"topic": "T", "player": {"streams": [{"id": "1"}]}}]})",
+            "messages[0].player.streams[0].id (line 1, column 60): expected a whole number from 0 "
+            "to "
+            "9007199254740992"}));
 
 TEST(Scenario, FilesThatCannotBeReadAreNamedForWhatTheyAre) {
     QTemporaryDir directory;
@@ -150,7 +159,14 @@ TEST(ScenarioFile, WrittenOutItReadsBackTheSame) {
     devhost::ScenarioMessage publish = devhost::ScenarioMessage::publishing("Playback.Stopped");
     publish.change.streams = std::vector<devhost::PlayerStream>{};
     publish.change.videoRendererName = "\x01\x02";
-    publish.expect = devhost::Expectation{{{0, "VR"}}, false, QString("Title")};
+    devhost::WidgetCheck table;
+    table.address = "/0/1";
+    table.textMatches = "^a.*";
+    table.rowCount = 2;
+    table.cells = {{1, 0, "cell"}};
+    table.checked = "partly";
+    table.value = -3;
+    publish.expect = devhost::Expectation{{{0, "VR"}}, false, QString("Title"), {table}};
     devhost::ScenarioMessage close;
     close.action = devhost::ScenarioMessage::CloseWindow;
     close.then = "Playback.Closed";
@@ -174,5 +190,6 @@ TEST(ScenarioFile, ThenGoesWithACloseOnly) {
     QString error;
     EXPECT_FALSE(devhost::Scenario::fromJson(
         R"({"messages": [{"action": "releaseCreator", "then": "Playback.Stopped"}]})", error));
-    EXPECT_EQ(error.toStdString(), "messages[0].then: only a closeWindow step has one");
+    EXPECT_EQ(error.toStdString(),
+              "messages[0].then (line 1, column 52): only a closeWindow step has one");
 }
