@@ -4,6 +4,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -25,12 +26,44 @@ namespace {
 constexpr int kMostRows = 1000;
 constexpr int kMostColumns = 64;
 
-QList<QWidget*> childWidgets(QWidget* widget) {
-    QList<QWidget*> children;
+// Widgets whose children are the toolkit's own workings (an item view's
+// viewport, headers and scroll bars; a combo box's or a text edit's parts):
+// they are described by what they show, not by their parts.
+bool showsNoChildren(QWidget* widget) {
+    return qobject_cast<QAbstractItemView*>(widget) != nullptr ||
+           qobject_cast<QComboBox*>(widget) != nullptr ||
+           qobject_cast<QTextEdit*>(widget) != nullptr ||
+           qobject_cast<QPlainTextEdit*>(widget) != nullptr ||
+           qobject_cast<QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<QLineEdit*>(widget) != nullptr;
+}
+
+// The widgets the plug-in put in `widget`. The toolkit's own in-between
+// widgets ("qt_scrollarea_viewport", which holds a scroll area's content)
+// stand aside for their children; a scroll area's scroll bars are left out.
+void collectChildren(QWidget* widget, QList<QWidget*>& children) {
     for (QObject* child : widget->children()) {
-        if (auto* each = qobject_cast<QWidget*>(child); each != nullptr && !each->isWindow()) {
+        auto* each = qobject_cast<QWidget*>(child);
+        if (each == nullptr || each->isWindow()) {
+            continue;
+        }
+        const QString name = each->objectName();
+        if (name.startsWith(QLatin1String("qt_scrollarea_")) &&
+            name.endsWith(QLatin1String("container"))) {
+            continue;
+        }
+        if (name.startsWith(QLatin1String("qt_"))) {
+            collectChildren(each, children);
+        } else {
             children << each;
         }
+    }
+}
+
+QList<QWidget*> childWidgets(QWidget* widget) {
+    QList<QWidget*> children;
+    if (!showsNoChildren(widget)) {
+        collectChildren(widget, children);
     }
     return children;
 }
