@@ -15,7 +15,7 @@ install(TARGETS quarn VtlLibrary
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/framework ${PROJECT_SOURCE_DIR}/host
   DESTINATION ${QUARN_INSTALL_INCLUDEDIR}
   FILES_MATCHING PATTERN "*.h")
-install(FILES ${PROJECT_SOURCE_DIR}/plugin/Plugin.h
+install(FILES ${PROJECT_SOURCE_DIR}/plugin/Plugin.h ${PROJECT_SOURCE_DIR}/plugin/EntryPoint.h
   DESTINATION ${QUARN_INSTALL_INCLUDEDIR}/plugin)
 
 install(EXPORT QuarnTargets
@@ -33,4 +33,10 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/QuarnConfig.cmake
   ${PROJECT_BINARY_DIR}/QuarnConfigVersion.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/QuarnPluginHelpers.cmake
+  ${CMAKE_CURRENT_LIST_DIR}/QuarnPlugin.map
   DESTINATION ${QUARN_INSTALL_CMAKEDIR})
+
+# The folder a new plug-in starts from: copy it, build it, test it.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/template/
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/quarn/template)

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include "plugin/EntryPoint.h"
 #include "plugin/FileInfoPlugin.h"
 
 namespace {
@@ -19,8 +20,8 @@ bool widgetsCanBeMade() {
 // its Quarn::Plugin part with the creator's reference; a null *out means no
 // object was made. Always returns 0, and nothing is thrown into the host: an
 // allocation failure part-way frees whatever was built.
-extern "C" __attribute__((visibility("default"))) int _getPlugin(Quarn::PluginContext* context,
-                                                                 Quarn::Plugin** out) noexcept {
+QUARN_PLUGIN_ENTRY_POINT int _getPlugin(Quarn::PluginContext* context,
+                                        Quarn::Plugin** out) noexcept {
     if (out == nullptr) {
         return 0;
     }

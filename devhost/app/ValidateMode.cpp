@@ -24,6 +24,7 @@
 #include "devhost/validate/Fuzzer.h"
 #include "devhost/validate/JUnitReport.h"
 #include "devhost/validate/JsonReport.h"
+#include "devhost/validate/LibraryCheck.h"
 #include "devhost/validate/ScenarioRun.h"
 
 namespace devhost {
@@ -207,6 +208,26 @@ int runAll(const CommandLine& commandLine, const std::vector<ValidationCase>& ca
     }
     std::vector<ScenarioResult> results;
     int failed = 0;
+    // The library itself first: a warning each, a failed case of its own
+    // under --strict.
+    const std::vector<std::string> findings = libraryFindings(options.library);
+    if (!findings.empty()) {
+        ScenarioResult library;
+        library.name = "library";
+        library.path = commandLine.library;
+        std::string lines;
+        for (const std::string& finding : findings) {
+            lines += (commandLine.strict ? "FAIL library: " : "WARN library: ") + finding + "\n";
+            library.problems.push_back(finding);
+        }
+        if (!write(lines)) {
+            return cannotWriteResults();
+        }
+        if (commandLine.strict) {
+            ++failed;
+            results.push_back(std::move(library));
+        }
+    }
     bool writeFailed = false;
     std::optional<Unreadable> unreadable;
     const bool ran = runCases(

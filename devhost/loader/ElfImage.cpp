@@ -122,14 +122,20 @@ bool looksHalfWritten(const std::string& path) {
     return half;
 }
 
-std::string exportedFunction(int descriptor, const std::function<bool(std::string_view)>& wanted) {
+namespace {
+
+// Calls `each` with every symbol the ELF file `descriptor` defines and
+// exports to other objects, as its section of dynamic symbols lists them,
+// until `each` answers false. False when that section cannot be read.
+bool forEachExport(int descriptor,
+                   const std::function<bool(std::string_view name, unsigned type)>& each) {
     struct stat status {};
     ElfW(Ehdr) header{};
     if (::fstat(descriptor, &status) != 0 || !readAt(descriptor, &header, sizeof header, 0) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
         header.e_shoff == 0 || header.e_shentsize != sizeof(ElfW(Shdr))) {
-        return std::string();
+        return false;
     }
     // A library has one table of dynamic symbols, its names in the section
     // it links to.
@@ -145,7 +151,7 @@ std::string exportedFunction(int descriptor, const std::function<bool(std::strin
         names.sh_type != SHT_STRTAB ||
         !readContents(descriptor, symbols, status.st_size, symbolBytes) ||
         !readContents(descriptor, names, status.st_size, nameBytes)) {
-        return std::string();
+        return false;
     }
     // Every name then ends within the table, the last one included.
     nameBytes.push_back('\0');
@@ -154,21 +160,43 @@ std::string exportedFunction(int descriptor, const std::function<bool(std::strin
         ElfW(Sym) symbol{};
         std::memcpy(&symbol, symbolBytes.data() + at, sizeof symbol);
         // These fields are packed alike in either class of ELF file.
-        const unsigned type = ELF64_ST_TYPE(symbol.st_info);
         const unsigned binding = ELF64_ST_BIND(symbol.st_info);
         const unsigned visibility = ELF64_ST_VISIBILITY(symbol.st_other);
-        if ((type != STT_FUNC && type != STT_GNU_IFUNC) || symbol.st_shndx == SHN_UNDEF ||
-            (binding != STB_GLOBAL && binding != STB_WEAK) ||
-            (visibility != STV_DEFAULT && visibility != STV_PROTECTED) ||
+        if (symbol.st_shndx == SHN_UNDEF ||
+            (binding != STB_GLOBAL && binding != STB_WEAK && binding != STB_GNU_UNIQUE) ||
+            (visibility != STV_DEFAULT && visibility != STV_PROTECTED) || symbol.st_name == 0 ||
             symbol.st_name >= nameBytes.size()) {
             continue;
         }
-        const std::string_view name(nameBytes.data() + symbol.st_name);
-        if (wanted(name)) {
-            return std::string(name);
+        if (!each(std::string_view(nameBytes.data() + symbol.st_name),
+                  ELF64_ST_TYPE(symbol.st_info))) {
+            break;
         }
     }
-    return std::string();
+    return true;
+}
+
+}  // namespace
+
+std::string exportedFunction(int descriptor, const std::function<bool(std::string_view)>& wanted) {
+    std::string found;
+    forEachExport(descriptor, [&](std::string_view name, unsigned type) {
+        if ((type == STT_FUNC || type == STT_GNU_IFUNC) && wanted(name)) {
+            found = std::string(name);
+            return false;
+        }
+        return true;
+    });
+    return found;
+}
+
+std::vector<std::string> exportedSymbols(int descriptor) {
+    std::vector<std::string> found;
+    forEachExport(descriptor, [&](std::string_view name, unsigned) {
+        found.emplace_back(name);
+        return true;
+    });
+    return found;
 }
 
 }  // namespace devhost

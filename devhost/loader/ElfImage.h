@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace devhost {
 
@@ -29,5 +30,10 @@ bool looksHalfWritten(const std::string& path);
 // instead; the two agree in every library a linker writes, and this is read
 // only to explain what the loader did not find.
 std::string exportedFunction(int descriptor, const std::function<bool(std::string_view)>& wanted);
+
+// Every symbol the ELF file `descriptor` defines and exports (functions,
+// objects, the linker's own such as _end), as `nm -D --defined-only` lists
+// them; empty when its dynamic symbols cannot be read.
+std::vector<std::string> exportedSymbols(int descriptor);
 
 }  // namespace devhost

@@ -22,6 +22,7 @@
 #include "host/PluginContext.h"
 #include "host/PubSubHub.h"
 #include "host/VtlStringTools.h"
+#include "plugin/EntryPoint.h"
 #include "plugin/Plugin.h"
 
 namespace playbacklog {
@@ -160,8 +161,8 @@ private:
 
 // The library's one exported symbol: the plug-in object with the creator's
 // reference, or null. Nothing is thrown into the host.
-extern "C" __attribute__((visibility("default"))) int _getPlugin(Quarn::PluginContext* context,
-                                                                 Quarn::Plugin** out) noexcept {
+QUARN_PLUGIN_ENTRY_POINT int _getPlugin(Quarn::PluginContext* context,
+                                        Quarn::Plugin** out) noexcept {
     if (out == nullptr) {
         return 0;
     }

@@ -3,7 +3,7 @@
 # host: its rows, and its contract checked by its own scenarios.
 #   cmake -DBUILD_DIR=<build folder> -DEXAMPLE_DIR=<example sources>
 #         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -P ExamplePlugin.cmake
-foreach(variable BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR)
+foreach(variable BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR CHECK_EXPORTS)
   if(NOT ${variable})
     message(FATAL_ERROR "${variable} is not given")
   endif()
@@ -34,6 +34,15 @@ file(GLOB_RECURSE hosts ${stage}/*/devhost)
 set(plugin ${WORK_DIR}/build/libPlaybackLogPlugin.so)
 if(NOT EXISTS ${plugin})
   message(FATAL_ERROR "the example's build made no ${plugin}")
+endif()
+# Built with the package's helper, it exports its entry point alone; its own
+# test (quarn_add_plugin_test, strict) validates it and finds it unloadable.
+step("the example's exports" ${CMAKE_COMMAND} -DLIBRARY=${plugin} -DEXPECTED=_getPlugin
+  -P ${CHECK_EXPORTS})
+step("the example's own test" ${CMAKE_CTEST_COMMAND} --test-dir ${WORK_DIR}/build
+  --output-on-failure)
+if(NOT step_out MATCHES "100% tests passed")
+  message(FATAL_ERROR "the example's own test:\n${step_out}")
 endif()
 
 step("validating the example" ${hosts} --library ${plugin} --validate ${EXAMPLE_DIR}/scenarios)

@@ -434,3 +434,30 @@ TEST(Fuzzing, TheSameSeedGivesTheSameCases) {
                   devhost::fuzzScenario(devhost::fuzzCaseSeed(6, index)).toJson());
     }
 }
+
+// A library that exports more than its entry point and stays loaded once
+// unloaded is warned of before its cases, and fails under --strict; the
+// project's own plug-in, built with the framework's version script, draws
+// no such line.
+TEST(Validate, ALibraryThatExportsTooMuchOrStaysLoadedIsSaidSo) {
+    QTemporaryDir folder;
+    const QString scenario = writeFile(folder, "s.json", R"({})");
+    const QString sloppy = FILEINFO_SLOPPY_PLUGIN_MODULE;
+    const DevhostRun warned = runDevhost({"--validate", scenario, "--library", sloppy});
+    const QStringList lines = warned.output.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << warned.output.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("WARN library: it exports ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("sloppyHelper")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("WARN library: it stays loaded after it is unloaded"))
+        << lines[1].toStdString();
+
+    const DevhostRun strict = runDevhost({"--validate", scenario, "--library", sloppy, "--strict"});
+    EXPECT_EQ(strict.exitCode, 1);
+    EXPECT_TRUE(strict.output.startsWith("FAIL library: it exports "))
+        << strict.output.toStdString();
+
+    const DevhostRun clean =
+        runDevhost({"--validate", scenario, "--library", FILEINFO_PLUGIN_PATH, "--strict"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.output.toStdString();
+    EXPECT_FALSE(clean.output.contains("library:")) << clean.output.toStdString();
+}
