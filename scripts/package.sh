@@ -8,7 +8,8 @@
 # - their control files: the runtime package's dependencies read from its
 #   binaries, the development package's naming the runtime package at its
 #   own version, Boost's and Qt's development packages, and a package for
-#   every find_dependency() and find_package() of its CMake files;
+#   every find_dependency() and find_package() of its CMake files and of
+#   the example it ships;
 # - the runtime package unpacked into a folder and then moved: the host
 #   finds its plug-in there and prints the sample's six rows, its manual
 #   page renders with man, and its bash completion completes an option;
@@ -89,7 +90,7 @@ depends_on() {
 
 # The Debian package that provides what a CMake package name (with
 # ":component" when one is asked for) finds, as an extended regular
-# expression; "-" for what the compiler brings.
+# expression; "-" for what the compiler brings and for this package itself.
 declare -A provider=(
   [Boost]='libboost[0-9.]*-dev'
   [Boost:thread]='libboost-thread[0-9.]*-dev'
@@ -106,9 +107,11 @@ declare -A provider=(
   [Qt5:LinguistTools]=qttools5-dev
   [Qt5:Multimedia]=qtmultimedia5-dev
   [Threads]=-
+  [Quarn]=-
 )
 dpkg-deb -x "$development" "$work/development"
-cmake_files=$(find "$work/development" -name '*.cmake' | sort)
+# The CMake package's files, and the projects it ships (the example).
+cmake_files=$(find "$work/development" -name '*.cmake' -o -name CMakeLists.txt | sort)
 [ -n "$cmake_files" ] || fail "$development_name holds no CMake files"
 qt_major=$(sed -n 's/^ *set(Quarn_QT_MAJOR \([0-9]*\))$/\1/p' $cmake_files)
 [ -n "$qt_major" ] || fail "the CMake package does not say its Qt major version"
@@ -123,18 +126,20 @@ depends_on "$development" "${provider[Boost]}" ||
 depends_on "$development" "${provider[Qt$qt_major]}" ||
   fail "$development_name does not depend on ${provider[Qt$qt_major]}, of the Qt $qt_major it was built with"
 
-# ...and on a package for each CMake package its CMake files find.
+# ...and on a package for each CMake package its CMake files find, and
+# its example too.
 found=0
 for file in $cmake_files; do
   # The calls with their arguments, comments left out, one a line.
   calls=$(sed 's/#.*//' "$file" | tr '\n' ' ' |
     grep -oE '\bfind_(dependency|package) *\([^)]*\)' | sed 's/^[^(]*( *//; s/ *)$//') || true
+  shown=${file#"$work/development/"}
   while read -r name arguments; do
     [ -n "$name" ] || continue
     found=$((found + 1))
     name=${name//'${Quarn_QT_MAJOR}'/$qt_major}
     [[ $name =~ ^[A-Za-z0-9_]+$ ]] ||
-      fail "$(basename "$file"): cannot tell which package find_dependency($name) needs"
+      fail "$shown: cannot tell which package find_dependency($name) needs"
     wanted=("$name")
     # The components follow COMPONENTS, up to the next keyword (REQUIRED,
     # CONFIG, OPTIONAL_COMPONENTS, ...); versions stand before them.
@@ -148,15 +153,18 @@ for file in $cmake_files; do
     done
     for what in "${wanted[@]}"; do
       [ -n "${provider[$what]:-}" ] ||
-        fail "$(basename "$file") finds $what, which no Debian package is known for: add it to the table in $0"
-      [ "${provider[$what]}" = - ] && continue
+        fail "$shown finds $what, which no Debian package is known for: add it to the table in $0"
+      if [ "${provider[$what]}" = - ]; then
+        echo "package: $shown finds $what: no package needed"
+        continue
+      fi
       depends_on "$development" "${provider[$what]}" ||
-        fail "$(basename "$file") finds $what, but $development_name does not depend on ${provider[$what]}"
-      echo "package: $(basename "$file") finds $what: $development_name depends on ${provider[$what]}"
+        fail "$shown finds $what, but $development_name does not depend on ${provider[$what]}"
+      echo "package: $shown finds $what: $development_name depends on ${provider[$what]}"
     done
   done <<<"$calls"
 done
-[ "$found" -gt 0 ] || fail "no find_dependency() found in the CMake files of $development_name"
+[ "$found" -gt 0 ] || fail "no find_dependency() or find_package() in the CMake files of $development_name"
 
 # The runtime package's contents, unpacked anywhere and moved, run from
 # there.
