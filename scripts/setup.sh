@@ -4,8 +4,8 @@
 #
 #   scripts/setup.sh           build and run: the main job (scripts/run.sh)
 #   scripts/setup.sh --tests   also GoogleTest, Google Benchmark, Qt 5.15,
-#                              Xvfb, a sound server, clang, valgrind and
-#                              lintian
+#                              Xvfb, a sound server, clang, valgrind, and
+#                              lintian, man and bash-completion
 #
 # Safe to run again: packages already present are left as they are, and the
 # package lists are refreshed only when something is missing.
@@ -37,9 +37,11 @@ case "${1:-}" in
       # a real display for the desktop tests, a sound server with a null
       # output for the sound tests
       xvfb xauth pulseaudio pulseaudio-utils
-      # the fuzz targets (clang with libFuzzer), the memory check, the
-      # package check
-      clang libclang-rt-14-dev valgrind lintian
+      # the fuzz targets (clang with libFuzzer), the memory check
+      clang libclang-rt-14-dev valgrind
+      # the package check: CPack's dependency list (dpkg-shlibdeps, file),
+      # lintian, and the manual page and bash completion it tries
+      dpkg-dev file lintian man-db bash-completion
     )
     ;;
   *)

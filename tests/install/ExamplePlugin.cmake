@@ -30,7 +30,9 @@ step("configuring the example"
   -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF)
 step("building the example" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 
-file(GLOB_RECURSE hosts ${stage}/*/devhost)
+# The program in a folder right under the prefix; deeper down, a file of
+# that name is its bash completion.
+file(GLOB hosts ${stage}/*/devhost)
 set(plugin ${WORK_DIR}/build/libPlaybackLogPlugin.so)
 if(NOT EXISTS ${plugin})
   message(FATAL_ERROR "the example's build made no ${plugin}")

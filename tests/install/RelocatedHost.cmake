@@ -17,7 +17,9 @@ if(NOT status EQUAL 0)
 endif()
 file(RENAME ${WORK_DIR}/staged ${WORK_DIR}/moved)
 set(moved ${WORK_DIR}/moved)
-file(GLOB_RECURSE hosts ${moved}/*/devhost)
+# The program in a folder right under the prefix; deeper down, a file of
+# that name is its bash completion.
+file(GLOB hosts ${moved}/*/devhost)
 list(LENGTH hosts count)
 if(NOT count EQUAL 1)
   message(FATAL_ERROR "expected one installed devhost, found: ${hosts}")
