@@ -3,21 +3,8 @@
 # host: its rows, and its contract checked by its own scenarios.
 #   cmake -DBUILD_DIR=<build folder> -DEXAMPLE_DIR=<example sources>
 #         -DWORK_DIR=<scratch folder> -DGENERATOR=<generator> -P ExamplePlugin.cmake
-foreach(variable BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR CHECK_EXPORTS)
-  if(NOT ${variable})
-    message(FATAL_ERROR "${variable} is not given")
-  endif()
-endforeach()
-
-# step(<what> command...): runs the command, fails the test with its output
-# when it fails; its stdout is left in step_out.
-function(step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-  endif()
-  set(step_out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)
+require_variables(BUILD_DIR EXAMPLE_DIR WORK_DIR GENERATOR CHECK_EXPORTS)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(stage ${WORK_DIR}/stage)

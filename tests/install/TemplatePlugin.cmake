@@ -6,19 +6,8 @@
 # unloadable.
 #   cmake -DBUILD_DIR=<build folder> -DWORK_DIR=<scratch folder> -DGENERATOR=<generator>
 #         -DCHECK_EXPORTS=<CheckExports.cmake> -P TemplatePlugin.cmake
-foreach(variable BUILD_DIR WORK_DIR GENERATOR CHECK_EXPORTS)
-  if(NOT ${variable})
-    message(FATAL_ERROR "${variable} is not given")
-  endif()
-endforeach()
-
-function(step what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${status}):\n${out}${err}")
-  endif()
-  set(step_out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Steps.cmake)
+require_variables(BUILD_DIR WORK_DIR GENERATOR CHECK_EXPORTS)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(stage ${WORK_DIR}/stage)
