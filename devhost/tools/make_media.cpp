@@ -9,6 +9,9 @@
 //                                  an AVI of mpeg4 video and MP2 audio
 //   make_media clip-h264 FILE SECONDS WIDTHxHEIGHT
 //                                  a Matroska file of H.264 (libx264) and MP2
+//   make_media clip-mp4 FILE SECONDS WIDTHxHEIGHT
+//                                  an MP4 of H.264 (libx264) and stereo AAC at
+//                                  48 kHz, as films come
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +25,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: make_media avi-xvid-mp3|wav|mkv|ts FILE\n"
-                 "       make_media clip-avi|clip-h264 FILE SECONDS WIDTHxHEIGHT\n");
+                 "       make_media clip-avi|clip-h264|clip-mp4 FILE SECONDS WIDTHxHEIGHT\n");
     return 2;
 }
 
@@ -49,12 +52,15 @@ int main(int argc, char** argv) {
             return usage();
         }
         const bool h264 = kind == "clip-h264";
-        if (!h264 && kind != "clip-avi") {
+        const bool mp4 = kind == "clip-mp4";
+        if (!h264 && !mp4 && kind != "clip-avi") {
             return usage();
         }
-        recipe.container = h264 ? "matroska" : "avi";
-        recipe.video = devhost::MediaRecipe::Video{h264 ? "libx264" : "mpeg4", "", width, height};
-        recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
+        recipe.container = mp4 ? "mp4" : h264 ? "matroska" : "avi";
+        recipe.video =
+            devhost::MediaRecipe::Video{h264 || mp4 ? "libx264" : "mpeg4", "", width, height};
+        recipe.audio = mp4 ? devhost::MediaRecipe::Audio{"aac", 48000, 2}
+                           : devhost::MediaRecipe::Audio{"mp2", 44100};
     } else if (kind == "avi-xvid-mp3") {
         recipe.container = "avi";
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", "XVID"};
