@@ -39,9 +39,10 @@ void DecodeAndConvertH264(benchmark::State& state) {
             return;
         }
         decoder->beginPlayback(nullptr);
-        devhost::DecodedFrame frame;
-        while (decoder->next(frame) == devhost::MediaDecoder::Step::Frame) {
-            benchmark::DoNotOptimize(frame.picture.constBits());
+        devhost::MediaDecoder::Output out;
+        while (decoder->next(devhost::PlaybackQueue::Pictures, out) ==
+               devhost::MediaDecoder::Step::Picture) {
+            benchmark::DoNotOptimize(out.picture.picture.constBits());
             ++frames;
         }
     }

@@ -105,6 +105,8 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
         }
     });
     connect(playback, &PlaybackEngine::pictureChanged, video, &VideoView::showPicture);
+    // Pictures are converted at the size the video area shows them.
+    connect(video, &VideoView::areaChanged, playback, &PlaybackEngine::showIn);
     connect(playback, &PlaybackEngine::positionChanged, this, &ControlWindow::showPosition);
     connect(playback, &PlaybackEngine::problem, this, &ControlWindow::showProblem);
     connect(playback, &PlaybackEngine::finished, this, &ControlWindow::itemFinished);

@@ -20,8 +20,8 @@ class VideoView;
 // The development host's player window: it plays media files and scenarios
 // in the host's player, one after another, and publishes the playback
 // messages a player would, so that a person can try the plug-in as in the
-// player. Media plays in its video area (silently); a scenario publishes
-// its messages.
+// player. Media plays in its video area and on the sound output; a scenario
+// publishes its messages.
 class ControlWindow : public QWidget {
     Q_OBJECT
 
