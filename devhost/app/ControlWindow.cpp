@@ -25,6 +25,7 @@
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/HostEvents.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/StopSignals.h"
 
@@ -74,13 +75,19 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
+    auto* statusLine = new QHBoxLayout;
     status = new QLabel("Nothing open", this);
     // It shows file names and what the player says of them: text, never
     // markup.
     status->setTextFormat(Qt::PlainText);
     status->setMinimumWidth(260);
     status->setWordWrap(true);
-    layout->addWidget(status);
+    statusLine->addWidget(status, 1);
+    pictureCounts = new QLabel(this);
+    pictureCounts->setTextFormat(Qt::PlainText);
+    pictureCounts->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    statusLine->addWidget(pictureCounts);
+    layout->addLayout(statusLine);
     streams = new QTreeWidget(this);
     streams->setRootIsDecorated(false);
     streams->setHeaderLabels(
@@ -114,6 +121,7 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
 
 ControlWindow::~ControlWindow() {
     // The decoding thread ends before the widgets it reports to.
+    accountForItem("closed");
     playback->close();
 }
 
@@ -123,6 +131,38 @@ QString ControlWindow::statusText() const {
 
 void ControlWindow::showStatus(const QString& text) {
     status->setText(text);
+}
+
+QString ControlWindow::pictureCountsText() const {
+    return pictureCounts->text();
+}
+
+void ControlWindow::showPictureCounts() {
+    countsShown.start();
+    pictureCounts->setText(
+        playback->isOpen() && (playback->shownPictures() > 0 || playback->droppedPictures() > 0)
+            ? QString("%1 pictures shown, %2 dropped")
+                  .arg(playback->shownPictures())
+                  .arg(playback->droppedPictures())
+            : QString());
+}
+
+void ControlWindow::accountForItem(const QString& how) {
+    if (!accountDue) {
+        return;
+    }
+    accountDue = false;
+    showPictureCounts();
+    HostEvents& events = session.context().events();
+    if (events.active()) {
+        events.report({HostEvent::Played, nullptr,
+                       QString("%1 %2 at %3: %4 pictures shown, %5 dropped, %6 s of sound played")
+                           .arg(printable(playingName), how, clockText(playback->position()))
+                           .arg(playback->shownPictures())
+                           .arg(playback->droppedPictures())
+                           .arg(playback->playedSoundSeconds(), 0, 'f', 1)
+                           .toStdString()});
+    }
 }
 
 void ControlWindow::showStreams() {
@@ -182,7 +222,9 @@ bool ControlWindow::playOnFromCurrent() {
 }
 
 bool ControlWindow::playCurrent() {
+    accountForItem("left");
     playback->close();
+    pictureCounts->clear();
     playingName = hostSourceName(list.current());
     playingProblem.clear();
     QString problem;
@@ -213,6 +255,7 @@ bool ControlWindow::playCurrent() {
         session.publish(message.topic);
     }
     showStreams();
+    accountDue = playback->isOpen();
     playback->play();
     updateButtons();
     return true;
@@ -242,6 +285,7 @@ void ControlWindow::previous() {
 }
 
 void ControlWindow::itemFinished() {
+    accountForItem("ended");
     if (list.next() && playOnFromCurrent()) {
         return;
     }
@@ -251,10 +295,12 @@ void ControlWindow::itemFinished() {
 }
 
 void ControlWindow::stop() {
+    accountForItem("stopped");
     endPlaying("Stopped", "Playback.Stopped");
 }
 
 void ControlWindow::closeFile() {
+    accountForItem("closed");
     endPlaying("Nothing open", "Playback.Closed");
 }
 
@@ -269,6 +315,11 @@ void ControlWindow::endPlaying(const QString& statusLine, const QString& topic) 
 }
 
 void ControlWindow::showPosition(double seconds) {
+    // Often enough to read, seldom enough that the label's layout costs
+    // nothing beside the pictures.
+    if (!countsShown.isValid() || countsShown.elapsed() >= 250) {
+        showPictureCounts();
+    }
     elapsed->setText(clockText(seconds));
     if (!slider->isSliderDown()) {
         slider->setValue(static_cast<int>(seconds * 1000));

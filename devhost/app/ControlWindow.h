@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,6 +45,9 @@ public:
     QTreeWidget* streamList() const { return streams; }
     QString statusText() const;
     void showStatus(const QString& text);
+    // The pictures the item playing has shown and dropped, beside the status
+    // ("250 pictures shown, 0 dropped"); empty while none plays.
+    QString pictureCountsText() const;
     // Lists the streams the player answers with now.
     void showStreams();
 
@@ -88,6 +92,11 @@ private:
     void endPlaying(const QString& statusLine, const QString& topic);
     void showPosition(double seconds);
     void showProblem(const QString& text);
+    void showPictureCounts();
+    // The end of the media item playing, whichever way it came ("ended",
+    // "stopped", "closed", "left" for another): its account goes to the
+    // trace. Nothing when no media item plays.
+    void accountForItem(const QString& how);
     void updateButtons();
 
     HostSession& session;
@@ -101,6 +110,10 @@ private:
     QLabel* elapsed;
     QLabel* total;
     QLabel* status;
+    QLabel* pictureCounts;
+    QElapsedTimer countsShown;
+    // A media item plays whose account is not written yet.
+    bool accountDue = false;
     QTreeWidget* streams;
     QPushButton* openControl;
     QPushButton* previousControl;
