@@ -19,6 +19,10 @@ namespace {
 
 constexpr int kPreferredRate = 48000;
 constexpr int kPreferredChannels = 2;
+// What the device is asked to hold: left to itself, the sound server
+// shrinks it with each start, to a few milliseconds by the fifth source of a
+// playlist, which the sound then underran again and again.
+constexpr double kDeviceBufferSeconds = 0.2;
 
 }  // namespace
 
@@ -87,13 +91,14 @@ void AudioOutput::open() {
     if (format.sampleRate() <= 0 || format.channelCount() <= 0) {
         return;
     }
+    sampleRate = format.sampleRate();
+    channelCount = format.channelCount();
+    made->sink->setBufferSize(deviceBufferBytes());
     input = made->sink->start();
     if (input == nullptr) {
         return;
     }
     device = std::move(made);
-    sampleRate = format.sampleRate();
-    channelCount = format.channelCount();
     name = "Qt Multimedia: " + description;
 }
 
@@ -145,6 +150,10 @@ void AudioOutput::write(const QByteArray& block) {
     writtenBytes += block.size();
 }
 
+qint64 AudioOutput::deviceBufferBytes() const {
+    return static_cast<qint64>(kDeviceBufferSeconds * sampleRate) * frameBytes();
+}
+
 double AudioOutput::writtenSeconds() const {
     return static_cast<double>(writtenBytes / frameBytes()) / sampleRate;
 }
@@ -187,6 +196,7 @@ void AudioOutput::reset() {
     writtenBytes = 0;
     if (device) {
         device->sink->stop();
+        device->sink->setBufferSize(deviceBufferBytes());
         input = device->sink->start();
         if (suspended) {
             device->sink->suspend();

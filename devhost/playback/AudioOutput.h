@@ -66,6 +66,7 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void open();
+    qint64 deviceBufferBytes() const;
     // The silent output's played frames, brought up to now.
     void advanceSilence();
 

@@ -355,6 +355,30 @@ TEST_F(SoundDevice, ThePicturesWaitForTheSoundUntilTheDeviceFallsBehind) {
     }
 }
 
+// Source after source through the same device, as a playlist plays: each
+// plays in its own time. The sound server shrank the device's buffer with
+// each start until the sound underran, and the fifth of a playlist took
+// three times its length.
+TEST_F(SoundDevice, EachSourceOfAPlaylistPlaysInItsOwnTime) {
+    PlaybackEngine engine;
+    for (int item = 1; item <= 8; ++item) {
+        // As the window goes on to the next item: the last one closed, then
+        // the next one opened.
+        engine.close();
+        ASSERT_NO_FATAL_FAILURE(openClip(engine, 1.5));
+        int finished = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+        QElapsedTimer playing;
+        playing.start();
+        engine.play();
+        ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000)) << "item " << item;
+        QObject::disconnect(counting);
+        EXPECT_LT(playing.elapsed(), 2300) << "item " << item;
+        EXPECT_GE(engine.playedSoundSeconds(), 1.45) << "item " << item;
+    }
+}
+
 // Last in the program: nothing plays through this server after it.
 TEST_F(SoundDevice, AClipPlaysOnToItsEndWhenTheServerGoesAway) {
     PlaybackEngine engine;
