@@ -40,9 +40,11 @@ void DecodeAndConvertH264(benchmark::State& state) {
         }
         decoder->beginPlayback(nullptr);
         devhost::MediaDecoder::Output out;
+        devhost::PictureConverter converter;
         while (decoder->next(devhost::PlaybackQueue::Pictures, out) ==
                devhost::MediaDecoder::Step::Picture) {
-            benchmark::DoNotOptimize(out.picture.picture.constBits());
+            const QImage picture = converter.convert(out.picture.source->frame(), QSize());
+            benchmark::DoNotOptimize(picture.constBits());
             ++frames;
         }
     }

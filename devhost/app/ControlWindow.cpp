@@ -315,13 +315,17 @@ void ControlWindow::endPlaying(const QString& statusLine, const QString& topic) 
 }
 
 void ControlWindow::showPosition(double seconds) {
-    // Often enough to read, seldom enough that the label's layout costs
-    // nothing beside the pictures.
+    // The counts and the slider a few times a second, as a person reads
+    // them: redrawn with each of 25 or 60 pictures a second, they would
+    // cost the thread more than the picture.
+    const bool due =
+        !positionShown.isValid() || positionShown.elapsed() >= 100 || !playback->isPlaying();
     if (!countsShown.isValid() || countsShown.elapsed() >= 250) {
         showPictureCounts();
     }
     elapsed->setText(clockText(seconds));
-    if (!slider->isSliderDown()) {
+    if (due && !slider->isSliderDown()) {
+        positionShown.start();
         slider->setValue(static_cast<int>(seconds * 1000));
     }
 }

@@ -112,6 +112,7 @@ private:
     QLabel* status;
     QLabel* pictureCounts;
     QElapsedTimer countsShown;
+    QElapsedTimer positionShown;
     // A media item plays whose account is not written yet.
     bool accountDue = false;
     QTreeWidget* streams;

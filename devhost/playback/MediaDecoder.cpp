@@ -94,16 +94,6 @@ int countedBuffer(AVCodecContext* codec, AVFrame* frame, int flags) {
     return 0;
 }
 
-std::int64_t packArea(QSize area) {
-    return area.isEmpty() ? 0
-                          : (static_cast<std::int64_t>(area.width()) << 32) |
-                                static_cast<std::uint32_t>(area.height());
-}
-
-QSize unpackArea(std::int64_t packed) {
-    return QSize(static_cast<int>(packed >> 32), static_cast<int>(packed & 0xffffffff));
-}
-
 }  // namespace
 
 std::unique_ptr<MediaDecoder> MediaDecoder::open(SourceBytes source, const QString& name,
@@ -209,10 +199,6 @@ void MediaDecoder::decodeSoundFor(int rate, int channels) {
     sound = std::make_unique<SoundConverter>(rate, channels);
 }
 
-void MediaDecoder::showIn(QSize area) {
-    this->area = packArea(area);
-}
-
 void MediaDecoder::beginPlayback(const std::atomic<bool>* cancel) {
     input->beginPlayback(cancel);
 }
@@ -270,14 +256,14 @@ bool MediaDecoder::receivePicture(QueuedPicture& picture) {
             av_frame_unref(decoded);
             continue;
         }
-        picture.picture = converter.convert(*decoded, unpackArea(area.load()));
+        picture.source = PictureSource::of(*decoded);
         picture.seconds = seconds;
-        picture.source = picture.picture.isNull() ? nullptr : PictureSource::of(*decoded);
         av_frame_unref(decoded);
-        if (picture.picture.isNull()) {
+        if (!picture.source) {
             ++skippedCount;
             continue;
         }
+        picture.bytes = picture.source->bytes();
         return true;
     }
     return false;

@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 
-#include <QSize>
 #include <QString>
 
 #include "devhost/playback/PictureConverter.h"
@@ -27,8 +26,7 @@ class SourceBytes;
 // (MediaInput: no file name reaches the media library, nothing nested is
 // opened), and a decoder opened for the best video stream and for the best
 // audio stream. open() runs where the player is asked to play; from
-// beginPlayback() on, every other call belongs to one decoding thread,
-// except showIn().
+// beginPlayback() on, every other call belongs to one decoding thread.
 //
 // The source is read a packet at a time into a bounded queue of packets for
 // each stream, and each stream is decoded from its own queue when asked
@@ -79,10 +77,6 @@ public:
     // output at `rate` with `channels` channels; without it the sound is
     // passed over. Before beginPlayback().
     void decodeSoundFor(int rate, int channels);
-    // Pictures are converted to fit `area` (device pixels) from the next one
-    // on; an empty area: their own size. Any thread.
-    void showIn(QSize area);
-
     void beginPlayback(const std::atomic<bool>* cancel);
     // Reads and decodes until there is a picture (when `sides` has
     // PlaybackQueue::Pictures) or a piece of sound (PlaybackQueue::Sound) to
@@ -139,12 +133,10 @@ private:
     Track audio;
     AVPacket* packet = nullptr;
     AVFrame* decoded = nullptr;
-    PictureConverter converter;
     std::unique_ptr<SoundConverter> sound;
     // The decoded block of sound being converted: where it starts.
     double soundFrameSeconds = 0.0;
     std::shared_ptr<Budget> budget;
-    std::atomic<std::int64_t> area{0};
     std::int64_t packetBytes = 0;
     int packetCount = 0;
     std::int64_t mostPacketBytes = 0;

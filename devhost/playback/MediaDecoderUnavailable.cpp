@@ -22,6 +22,9 @@ MediaDecoder::~MediaDecoder() = default;
 // picture to convert is never made, and has nothing to give back.
 MediaInput::~MediaInput() = default;
 PictureSource::~PictureSource() = default;
+qint64 PictureSource::bytes() const {
+    return 0;
+}
 PictureConverter::PictureConverter() = default;
 PictureConverter::~PictureConverter() = default;
 SoundConverter::~SoundConverter() = default;
@@ -39,8 +42,6 @@ bool MediaDecoder::hasSound() const {
 }
 
 void MediaDecoder::decodeSoundFor(int, int) {}
-
-void MediaDecoder::showIn(QSize) {}
 
 void MediaDecoder::beginPlayback(const std::atomic<bool>*) {}
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -21,6 +22,14 @@ std::shared_ptr<const PictureSource> PictureSource::of(const AVFrame& frame) {
 
 PictureSource::~PictureSource() {
     av_frame_free(&kept);
+}
+
+qint64 PictureSource::bytes() const {
+    qint64 bytes = 0;
+    for (const AVBufferRef* buffer : kept->buf) {
+        bytes += buffer != nullptr ? static_cast<qint64>(buffer->size) : 0;
+    }
+    return bytes;
 }
 
 PictureConverter::PictureConverter() = default;

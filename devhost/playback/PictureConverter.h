@@ -21,6 +21,8 @@ public:
     PictureSource& operator=(const PictureSource&) = delete;
 
     const AVFrame& frame() const { return *kept; }
+    // The bytes of the decoder's buffers it holds.
+    qint64 bytes() const;
 
 private:
     explicit PictureSource(AVFrame* kept) : kept(kept) {}
@@ -30,16 +32,14 @@ private:
 // Turns decoded pictures into images the window paints, with libswscale, at
 // the size they are shown: fitted into the video area with the picture's
 // shape kept (its pixels' own aspect included), and never more than
-// kLargestShown pixels on the longer side, so a picture in the queue costs
-// what the window shows, not what the source claims. The images come from
-// a pool, reused from picture to picture. The context is kept while the
-// pictures keep their size and format.
+// kLargestShown pixels on the longer side. The images come from a pool,
+// reused from picture to picture. The context is kept while the pictures
+// keep their size and format.
 class PictureConverter {
 public:
     static constexpr int kLargestShown = 1920;
-    // Pictures the pool keeps for reuse: the queue's, the one shown and the
-    // one being converted.
-    static constexpr int kPooled = 6;
+    // Pictures the pool keeps for reuse: the one shown and the next.
+    static constexpr int kPooled = 2;
 
     PictureConverter();
     ~PictureConverter();

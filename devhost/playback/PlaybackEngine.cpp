@@ -1,5 +1,9 @@
 #include "devhost/playback/PlaybackEngine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -12,9 +16,13 @@ namespace devhost {
 
 namespace {
 
-// Often enough to show 60 frames a second on time; each turn costs a lock
-// and a comparison when nothing is due.
-constexpr int kTickMs = 4;
+// The timer wakes when the next picture is due, and between pictures often
+// enough to keep the sound output fed (its buffer holds 100 ms or more);
+// each wake costs a few locks, so it does not come more often than that.
+constexpr int kShortestWakeMs = 2;
+constexpr int kSoundWakeMs = 20;
+// While nothing is due (paused, or the first picture still to come).
+constexpr int kIdleWakeMs = 10;
 
 // How far the clock may be from the sound output's reading before it is set
 // to it: the reading itself moves in steps of what the output takes at once.
@@ -37,7 +45,8 @@ constexpr int kBothSides = PlaybackQueue::Pictures | PlaybackQueue::Sound;
 
 PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent), audio(new AudioOutput(this)) {
     ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
+    ticker.setSingleShot(true);
+    ticker.setInterval(kShortestWakeMs);
     connect(&ticker, &QTimer::timeout, this, &PlaybackEngine::present);
 }
 
@@ -53,7 +62,6 @@ bool PlaybackEngine::open(SourceBytes source, const QString& name, QString& erro
     }
     decoder = std::move(opened);
     decoder->decodeSoundFor(audio->rate(), audio->channels());
-    decoder->showIn(area);
     hasSound = decoder->hasSound();
     decoder->beginPlayback(&cancel);
     return true;
@@ -110,6 +118,7 @@ void PlaybackEngine::seek(double seconds) {
 
 void PlaybackEngine::close() {
     discardInFlight();
+    [[maybe_unused]] const bool hadSource = decoder != nullptr;
     decoder.reset();
     ticker.stop();
     playing = false;
@@ -121,6 +130,14 @@ void PlaybackEngine::close() {
     soundPlayedBefore = 0.0;
     shownSource.reset();
     emit pictureChanged(QImage());
+#ifdef __GLIBC__
+    // The allocator keeps what a source's pictures and packets took for
+    // reuse, and over a playlist that grows to what the largest took; given
+    // back now, each item starts from what the host itself holds.
+    if (hadSource) {
+        malloc_trim(0);
+    }
+#endif
 }
 
 void PlaybackEngine::showIn(QSize size) {
@@ -128,11 +145,8 @@ void PlaybackEngine::showIn(QSize size) {
         return;
     }
     area = size;
-    if (decoder) {
-        decoder->showIn(area);
-    }
     if (shownSource) {
-        const QImage picture = again.convert(shownSource->frame(), area);
+        const QImage picture = converter.convert(shownSource->frame(), area);
         if (!picture.isNull()) {
             emit pictureChanged(picture);
         }
@@ -319,10 +333,17 @@ void PlaybackEngine::showDuePictures() {
         latest = std::move(due);
     }
     if (latest) {
-        ++picturesShown;
+        // Converted only now, at the size the area has now: a picture whose
+        // time passed is never converted at all.
+        const QImage picture = converter.convert(latest->source->frame(), area);
+        if (picture.isNull()) {
+            ++picturesDropped;
+        } else {
+            ++picturesShown;
+            shownSource = std::move(latest->source);
+            emit pictureChanged(picture);
+        }
         shown = latest->seconds;
-        shownSource = std::move(latest->source);
-        emit pictureChanged(latest->picture);
         emit positionChanged(shown);
         return;
     }
@@ -339,7 +360,6 @@ void PlaybackEngine::showDuePictures() {
 
 void PlaybackEngine::present() {
     if (!decoder) {
-        ticker.stop();
         return;
     }
     if (audio->deviceLost()) {
@@ -357,6 +377,8 @@ void PlaybackEngine::present() {
     if (!clock.running() && !startClock()) {
         if (queue.picturesDrained() && queue.soundDrained() && !atEnd) {
             finish();
+        } else {
+            ticker.start(kIdleWakeMs);
         }
         return;
     }
@@ -370,7 +392,19 @@ void PlaybackEngine::present() {
     showDuePictures();
     if (queue.picturesDrained() && soundDone && !atEnd) {
         finish();
+        return;
     }
+    int wake = playing ? (hasSound && !soundDone ? kSoundWakeMs : kIdleWakeMs) : kIdleWakeMs;
+    if (const std::optional<double> next = queue.nextPictureDue()) {
+        const double until = (*next - clock.seconds()) * 1000.0;
+        if (playing && until < wake) {
+            wake = std::max(kShortestWakeMs, static_cast<int>(std::ceil(until)));
+        }
+    } else if (playing && !queue.picturesDrained()) {
+        // The next picture is still being decoded.
+        wake = std::min(wake, kShortestWakeMs * 2);
+    }
+    ticker.start(wake);
 }
 
 void PlaybackEngine::finish() {

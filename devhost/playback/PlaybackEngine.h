@@ -25,12 +25,13 @@ class SourceBytes;
 // Plays one media source: a decoding thread reads and decodes it into a
 // bounded queue of pictures and one of sound while a timer on the user
 // interface thread feeds the sound to the output and takes each picture off
-// when the clock reaches it. The engine lives on the user interface thread
+// when the clock reaches it, converting it for the video area as it shows
+// it. The engine lives on the user interface thread
 // and says everything there (its signals), so that whoever listens, the
 // plug-in included, is only ever called on that one thread. The two threads
-// share only the queue (pictures, sound, the end and why), the stop flag
-// and the size pictures are shown at; the timer finds what the decoder left
-// there, so nothing crosses through the event loop.
+// share only the queue (pictures, sound, the end and why) and the stop
+// flag; the timer finds what the decoder left there, so nothing crosses
+// through the event loop.
 //
 // While sound plays, the sound output's clock drives the pictures: a
 // picture is shown when the sound has reached its time. Without sound (a
@@ -42,8 +43,7 @@ class PlaybackEngine : public QObject {
     Q_OBJECT
 
 public:
-    // The pictures queue: enough for smooth display, each at the size it
-    // is shown.
+    // The pictures queue: decoded pictures, enough for smooth display.
     static constexpr int kQueuedPictures = 3;
     static constexpr double kQueuedPictureSeconds = 1.0;
     static constexpr qint64 kQueuedPictureBytes = 32LL * 1024 * 1024;
@@ -149,7 +149,7 @@ private:
     // The picture shown, to convert again at another size.
     std::shared_ptr<const PictureSource> shownSource;
     QSize area;
-    PictureConverter again;
+    PictureConverter converter;
 };
 
 }  // namespace devhost

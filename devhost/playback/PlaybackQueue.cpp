@@ -39,7 +39,7 @@ bool PlaybackQueue::pushPicture(QueuedPicture picture) {
     if (closed) {
         return false;
     }
-    heldPictureBytes += picture.bytes();
+    heldPictureBytes += picture.bytes;
     pictures.push_back(std::move(picture));
     mostPictures = std::max(mostPictures, static_cast<int>(pictures.size()));
     mostPictureBytes = std::max(mostPictureBytes, heldPictureBytes);
@@ -85,7 +85,7 @@ std::optional<QueuedPicture> PlaybackQueue::popDuePicture(double seconds) {
         }
         due = std::move(pictures.front());
         pictures.pop_front();
-        heldPictureBytes -= due->bytes();
+        heldPictureBytes -= due->bytes;
     }
     room.notify_all();
     return due;

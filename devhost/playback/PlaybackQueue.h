@@ -7,22 +7,19 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QImage>
 #include <QString>
 
 namespace devhost {
 
 class PictureSource;
 
-// A picture to show at `seconds` from the start of the source, converted
-// for the video area, with the decoded picture it was made from, so that it
-// can be converted again when the area changes size while it is shown.
+// A decoded picture to show at `seconds` from the start of the source: it
+// is converted for the video area only once it is shown, at the size the
+// area has then. `bytes` is what it holds of the decoder's memory.
 struct QueuedPicture {
-    QImage picture;
-    double seconds = 0.0;
     std::shared_ptr<const PictureSource> source;
-
-    qint64 bytes() const { return picture.isNull() ? 0 : picture.sizeInBytes(); }
+    double seconds = 0.0;
+    qint64 bytes = 0;
 };
 
 // A piece of sound converted for the output: 16-bit interleaved samples that

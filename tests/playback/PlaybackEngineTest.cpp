@@ -197,7 +197,8 @@ TEST_P(HostileMediaHeard, DecodesToItsEndInWholeFramesOfSound) {
             lastSound = out.sound.seconds;
             soundBytes += out.sound.samples.size();
         } else {
-            EXPECT_FALSE(out.picture.picture.isNull());
+            ASSERT_TRUE(out.picture.source);
+            EXPECT_GT(out.picture.bytes, 0);
             EXPECT_GE(out.picture.seconds, lastPicture);
             lastPicture = out.picture.seconds;
         }

@@ -17,10 +17,12 @@ using devhost::QueuedSound;
 
 namespace {
 
+// A picture of `side` x `side` pixels at 4 bytes a pixel (the queue only
+// weighs it).
 QueuedPicture pictureAt(double seconds, int side = 8) {
     QueuedPicture picture;
     picture.seconds = seconds;
-    picture.picture = QImage(side, side, QImage::Format_RGB32);
+    picture.bytes = static_cast<qint64>(side) * side * 4;
     return picture;
 }
 
