@@ -4,8 +4,8 @@
 #
 #   scripts/setup.sh           build and run: the main job (scripts/run.sh)
 #   scripts/setup.sh --tests   also GoogleTest, Google Benchmark, Qt 5.15,
-#                              Xvfb, a sound server, clang, valgrind and
-#                              lintian
+#                              Xvfb, a sound server, clang, valgrind,
+#                              lintian, and the benchmark's peer player
 #
 # Safe to run again: packages already present are left as they are, and the
 # package lists are refreshed only when something is missing.
@@ -40,6 +40,9 @@ case "${1:-}" in
       # the fuzz targets (clang with libFuzzer), the memory check, the
       # package check
       clang libclang-rt-14-dev valgrind lintian
+      # the player window's benchmark: a peer player to measure it against,
+      # and GNU time for the processor time and peak memory of each
+      mpv time
     )
     ;;
   *)
