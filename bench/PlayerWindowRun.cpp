@@ -2,7 +2,7 @@
 // project's plug-in loaded beside it), with its video area set to a given
 // size: what bench/player_vs_peer.sh measures against a peer player. It
 // prints each item's account from the trace as the item ends, and exits
-// after the last:
+// when the playlist has ended:
 //
 //   player_window_run 1280x720 clip.mp4
 //   clip.mp4 ended at 0:29: 749 pictures shown, 0 dropped, 30.0 s of sound played
@@ -36,13 +36,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", session.errorString().c_str());
         return 1;
     }
-    int ended = 0;
-    session.context().events().listen([&](const devhost::HostEvent& event) {
+    // Every item that played gives its account; the end of the playlist
+    // (refused items included) publishes "Playback.Stopped".
+    session.context().events().listen([](const devhost::HostEvent& event) {
         if (event.kind == devhost::HostEvent::Played) {
             std::printf("%s\n", event.call.c_str());
-            if (++ended == files.size()) {
-                QTimer::singleShot(0, qApp, &QApplication::quit);
-            }
+        } else if (event.kind == devhost::HostEvent::Publication &&
+                   event.call.rfind("publish(Playback.Stopped)", 0) == 0) {
+            QTimer::singleShot(0, qApp, &QApplication::quit);
         }
     });
     int status = 0;

@@ -153,15 +153,18 @@ void ControlWindow::accountForItem(const QString& how) {
     }
     accountDue = false;
     showPictureCounts();
+    reportPlayed(QString("%1 at %2: %3 pictures shown, %4 dropped, %5 s of sound played")
+                     .arg(how, clockText(playback->position()))
+                     .arg(playback->shownPictures())
+                     .arg(playback->droppedPictures())
+                     .arg(playback->playedSoundSeconds(), 0, 'f', 1));
+}
+
+void ControlWindow::reportPlayed(const QString& what) {
     HostEvents& events = session.context().events();
     if (events.active()) {
-        events.report({HostEvent::Played, nullptr,
-                       QString("%1 %2 at %3: %4 pictures shown, %5 dropped, %6 s of sound played")
-                           .arg(printable(playingName), how, clockText(playback->position()))
-                           .arg(playback->shownPictures())
-                           .arg(playback->droppedPictures())
-                           .arg(playback->playedSoundSeconds(), 0, 'f', 1)
-                           .toStdString()});
+        events.report(
+            {HostEvent::Played, nullptr, (printable(playingName) + " " + what).toStdString()});
     }
 }
 
@@ -241,6 +244,11 @@ bool ControlWindow::playCurrent() {
     if (!scenario) {
         playingProblem = problem;
         showStatus(playingName + ": " + problem);
+        // Nothing of the item before stays on the clock and the slider.
+        elapsed->setText(clockText(0.0));
+        total->setText(clockText(0.0));
+        slider->setRange(0, 0);
+        reportPlayed("refused: " + problem);
         return false;
     }
     session.playerModel() = scenario->player;

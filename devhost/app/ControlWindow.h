@@ -97,6 +97,8 @@ private:
     // "stopped", "closed", "left" for another): its account goes to the
     // trace. Nothing when no media item plays.
     void accountForItem(const QString& how);
+    // One line of the item's account to the trace: `what` after its name.
+    void reportPlayed(const QString& what);
     void updateButtons();
 
     HostSession& session;

@@ -27,7 +27,7 @@ struct HostEvent {
                       // threw, from where
         Played,       // the player window's account of an item as it ends:
                       // how it ended, the pictures shown and dropped, the
-                      // sound played
+                      // sound played; or why it was refused
     };
     Kind kind;
     // The plug-in object the call concerns, or null: an identity only, it

@@ -154,6 +154,12 @@ TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
     garbage.close();
 
     devhost::HostSession session("no library");
+    QStringList accounts;
+    session.context().events().listen([&accounts](const devhost::HostEvent& event) {
+        if (event.kind == devhost::HostEvent::Played) {
+            accounts << QString::fromStdString(event.call);
+        }
+    });
     devhost::ControlWindow controls(session);
     const QStringList published = publicationsOf(session, [&] {
         ASSERT_TRUE(
@@ -170,6 +176,12 @@ TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
     EXPECT_EQ(controls.playlist().current(), directory.filePath("two.avi"));
     EXPECT_EQ(controls.statusText(), "Finished two.avi");
     EXPECT_EQ(controls.streamList()->topLevelItemCount(), 0);
+    // Each item passed over gives its reason to the trace, in its place.
+    ASSERT_EQ(accounts.size(), 4) << accounts.join('\n').toStdString();
+    EXPECT_TRUE(accounts[0].startsWith("missing.avi refused: ")) << accounts[0].toStdString();
+    EXPECT_TRUE(accounts[1].startsWith("one.avi ended at ")) << accounts[1].toStdString();
+    EXPECT_TRUE(accounts[2].startsWith("garbage.avi refused: ")) << accounts[2].toStdString();
+    EXPECT_TRUE(accounts[3].startsWith("two.avi ended at ")) << accounts[3].toStdString();
 }
 
 // The pictures each media item shows and drops are counted beside the
