@@ -39,9 +39,12 @@ void DecodeAndConvertH264(benchmark::State& state) {
             return;
         }
         decoder->beginPlayback(nullptr);
-        devhost::DecodedFrame frame;
-        while (decoder->next(frame) == devhost::MediaDecoder::Step::Frame) {
-            benchmark::DoNotOptimize(frame.picture.constBits());
+        devhost::MediaDecoder::Output out;
+        devhost::PictureConverter converter;
+        while (decoder->next(devhost::PlaybackQueue::Pictures, out) ==
+               devhost::MediaDecoder::Step::Picture) {
+            const QImage picture = converter.convert(out.picture.source->frame(), QSize());
+            benchmark::DoNotOptimize(picture.constBits());
             ++frames;
         }
     }

@@ -6,6 +6,9 @@
 #   scripts/setup.sh --tests   also GoogleTest, Google Benchmark, Qt 5.15,
 #                              Xvfb, a sound server, clang, valgrind, and
 #                              lintian, man and bash-completion
+#   scripts/setup.sh --bench   what --tests installs, and a peer player
+#                              (mpv) and GNU time for
+#                              bench/player_vs_peer.sh
 #
 # Safe to run again: packages already present are left as they are, and the
 # package lists are refreshed only when something is missing.
@@ -26,7 +29,7 @@ packages=(
 
 case "${1:-}" in
   "") ;;
-  --tests)
+  --tests | --bench)
     packages+=(
       # the test and benchmark frameworks
       libgtest-dev libgmock-dev libbenchmark-dev
@@ -43,9 +46,14 @@ case "${1:-}" in
       # lintian, and the manual page and bash completion it tries
       dpkg-dev file lintian man-db bash-completion
     )
+    if [ "$1" = --bench ]; then
+      # the player window's benchmark: the player it is measured against,
+      # and GNU time for the processor time and peak memory of each
+      packages+=(mpv time)
+    fi
     ;;
   *)
-    echo "setup: unknown argument '$1' (none, or --tests)" >&2
+    echo "setup: unknown argument '$1' (none, --tests or --bench)" >&2
     exit 2
     ;;
 esac

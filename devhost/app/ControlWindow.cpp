@@ -25,6 +25,7 @@
 #include "devhost/session/HostSession.h"
 #include "devhost/session/HostSource.h"
 #include "devhost/support/ExitStatus.h"
+#include "devhost/support/HostEvents.h"
 #include "devhost/support/OneLine.h"
 #include "devhost/support/StopSignals.h"
 
@@ -74,13 +75,19 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
+    auto* statusLine = new QHBoxLayout;
     status = new QLabel("Nothing open", this);
     // It shows file names and what the player says of them: text, never
     // markup.
     status->setTextFormat(Qt::PlainText);
     status->setMinimumWidth(260);
     status->setWordWrap(true);
-    layout->addWidget(status);
+    statusLine->addWidget(status, 1);
+    pictureCounts = new QLabel(this);
+    pictureCounts->setTextFormat(Qt::PlainText);
+    pictureCounts->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    statusLine->addWidget(pictureCounts);
+    layout->addLayout(statusLine);
     streams = new QTreeWidget(this);
     streams->setRootIsDecorated(false);
     streams->setHeaderLabels(
@@ -105,6 +112,8 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
         }
     });
     connect(playback, &PlaybackEngine::pictureChanged, video, &VideoView::showPicture);
+    // Pictures are converted at the size the video area shows them.
+    connect(video, &VideoView::areaChanged, playback, &PlaybackEngine::showIn);
     connect(playback, &PlaybackEngine::positionChanged, this, &ControlWindow::showPosition);
     connect(playback, &PlaybackEngine::problem, this, &ControlWindow::showProblem);
     connect(playback, &PlaybackEngine::finished, this, &ControlWindow::itemFinished);
@@ -112,6 +121,7 @@ ControlWindow::ControlWindow(HostSession& session, QWidget* parent)
 
 ControlWindow::~ControlWindow() {
     // The decoding thread ends before the widgets it reports to.
+    accountForItem("closed");
     playback->close();
 }
 
@@ -121,6 +131,41 @@ QString ControlWindow::statusText() const {
 
 void ControlWindow::showStatus(const QString& text) {
     status->setText(text);
+}
+
+QString ControlWindow::pictureCountsText() const {
+    return pictureCounts->text();
+}
+
+void ControlWindow::showPictureCounts() {
+    countsShown.start();
+    pictureCounts->setText(
+        playback->isOpen() && (playback->shownPictures() > 0 || playback->droppedPictures() > 0)
+            ? QString("%1 pictures shown, %2 dropped")
+                  .arg(playback->shownPictures())
+                  .arg(playback->droppedPictures())
+            : QString());
+}
+
+void ControlWindow::accountForItem(const QString& how) {
+    if (!accountDue) {
+        return;
+    }
+    accountDue = false;
+    showPictureCounts();
+    reportPlayed(QString("%1 at %2: %3 pictures shown, %4 dropped, %5 s of sound played")
+                     .arg(how, clockText(playback->position()))
+                     .arg(playback->shownPictures())
+                     .arg(playback->droppedPictures())
+                     .arg(playback->playedSoundSeconds(), 0, 'f', 1));
+}
+
+void ControlWindow::reportPlayed(const QString& what) {
+    HostEvents& events = session.context().events();
+    if (events.active()) {
+        events.report(
+            {HostEvent::Played, nullptr, (printable(playingName) + " " + what).toStdString()});
+    }
 }
 
 void ControlWindow::showStreams() {
@@ -180,7 +225,9 @@ bool ControlWindow::playOnFromCurrent() {
 }
 
 bool ControlWindow::playCurrent() {
+    accountForItem("left");
     playback->close();
+    pictureCounts->clear();
     playingName = hostSourceName(list.current());
     playingProblem.clear();
     QString problem;
@@ -197,6 +244,11 @@ bool ControlWindow::playCurrent() {
     if (!scenario) {
         playingProblem = problem;
         showStatus(playingName + ": " + problem);
+        // Nothing of the item before stays on the clock and the slider.
+        elapsed->setText(clockText(0.0));
+        total->setText(clockText(0.0));
+        slider->setRange(0, 0);
+        reportPlayed("refused: " + problem);
         return false;
     }
     session.playerModel() = scenario->player;
@@ -211,6 +263,7 @@ bool ControlWindow::playCurrent() {
         session.publish(message.topic);
     }
     showStreams();
+    accountDue = playback->isOpen();
     playback->play();
     updateButtons();
     return true;
@@ -240,6 +293,7 @@ void ControlWindow::previous() {
 }
 
 void ControlWindow::itemFinished() {
+    accountForItem("ended");
     if (list.next() && playOnFromCurrent()) {
         return;
     }
@@ -249,10 +303,12 @@ void ControlWindow::itemFinished() {
 }
 
 void ControlWindow::stop() {
+    accountForItem("stopped");
     endPlaying("Stopped", "Playback.Stopped");
 }
 
 void ControlWindow::closeFile() {
+    accountForItem("closed");
     endPlaying("Nothing open", "Playback.Closed");
 }
 
@@ -267,8 +323,17 @@ void ControlWindow::endPlaying(const QString& statusLine, const QString& topic) 
 }
 
 void ControlWindow::showPosition(double seconds) {
+    // The counts and the slider a few times a second, as a person reads
+    // them: redrawn with each of 25 or 60 pictures a second, they would
+    // cost the thread more than the picture.
+    const bool due =
+        !positionShown.isValid() || positionShown.elapsed() >= 100 || !playback->isPlaying();
+    if (!countsShown.isValid() || countsShown.elapsed() >= 250) {
+        showPictureCounts();
+    }
     elapsed->setText(clockText(seconds));
-    if (!slider->isSliderDown()) {
+    if (due && !slider->isSliderDown()) {
+        positionShown.start();
         slider->setValue(static_cast<int>(seconds * 1000));
     }
 }

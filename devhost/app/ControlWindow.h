@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -20,8 +21,8 @@ class VideoView;
 // The development host's player window: it plays media files and scenarios
 // in the host's player, one after another, and publishes the playback
 // messages a player would, so that a person can try the plug-in as in the
-// player. Media plays in its video area (silently); a scenario publishes
-// its messages.
+// player. Media plays in its video area and on the sound output; a scenario
+// publishes its messages.
 class ControlWindow : public QWidget {
     Q_OBJECT
 
@@ -44,6 +45,9 @@ public:
     QTreeWidget* streamList() const { return streams; }
     QString statusText() const;
     void showStatus(const QString& text);
+    // The pictures the item playing has shown and dropped, beside the status
+    // ("250 pictures shown, 0 dropped"); empty while none plays.
+    QString pictureCountsText() const;
     // Lists the streams the player answers with now.
     void showStreams();
 
@@ -88,6 +92,13 @@ private:
     void endPlaying(const QString& statusLine, const QString& topic);
     void showPosition(double seconds);
     void showProblem(const QString& text);
+    void showPictureCounts();
+    // The end of the media item playing, whichever way it came ("ended",
+    // "stopped", "closed", "left" for another): its account goes to the
+    // trace. Nothing when no media item plays.
+    void accountForItem(const QString& how);
+    // One line of the item's account to the trace: `what` after its name.
+    void reportPlayed(const QString& what);
     void updateButtons();
 
     HostSession& session;
@@ -101,6 +112,11 @@ private:
     QLabel* elapsed;
     QLabel* total;
     QLabel* status;
+    QLabel* pictureCounts;
+    QElapsedTimer countsShown;
+    QElapsedTimer positionShown;
+    // A media item plays whose account is not written yet.
+    bool accountDue = false;
     QTreeWidget* streams;
     QPushButton* openControl;
     QPushButton* previousControl;

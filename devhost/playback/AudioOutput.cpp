@@ -1,5 +1,7 @@
 #include "devhost/playback/AudioOutput.h"
 
+#include <algorithm>
+
 #include <QAudioFormat>
 #include <QtGlobal>
 #if QT_VERSION_MAJOR >= 6
@@ -11,14 +13,16 @@
 #include <QAudioOutput>
 #endif
 
-#include "devhost/playback/SoundBuffer.h"
-
 namespace devhost {
 
 namespace {
 
 constexpr int kPreferredRate = 48000;
 constexpr int kPreferredChannels = 2;
+// What the device is asked to hold: left to itself, the sound server
+// shrinks it with each start, to a few milliseconds by the fifth source of a
+// playlist, which the sound then underran again and again.
+constexpr double kDeviceBufferSeconds = 0.2;
 
 }  // namespace
 
@@ -35,6 +39,7 @@ struct AudioOutput::Device {
 
 AudioOutput::AudioOutput(QObject* parent) : QObject(parent), name(kSilentRenderer) {
     open();
+    silentAt = Clock::now();
 }
 
 AudioOutput::~AudioOutput() {
@@ -86,62 +91,119 @@ void AudioOutput::open() {
     if (format.sampleRate() <= 0 || format.channelCount() <= 0) {
         return;
     }
+    sampleRate = format.sampleRate();
+    channelCount = format.channelCount();
+    made->sink->setBufferSize(deviceBufferBytes());
     input = made->sink->start();
     if (input == nullptr) {
         return;
     }
     device = std::move(made);
-    sampleRate = format.sampleRate();
-    channelCount = format.channelCount();
     name = "Qt Multimedia: " + description;
 }
 
-double AudioOutput::processedSeconds() const {
-    return device ? static_cast<double>(device->sink->processedUSecs()) / 1e6 : 0.0;
+bool AudioOutput::deviceLost() {
+    if (!device || device->sink->error() != QAudio::FatalError) {
+        return false;
+    }
+    // The silent output goes on in the device's format: the sound decoded
+    // for it still plays at its time.
+    device.reset();
+    input = nullptr;
+    name = kSilentRenderer;
+    writtenBytes = 0;
+    silentPlayedFrames = 0.0;
+    silentAt = Clock::now();
+    return true;
 }
 
-void AudioOutput::feed(SoundBuffer& sound) {
-    if (!device || input == nullptr) {
+void AudioOutput::advanceSilence() {
+    const Clock::time_point now = Clock::now();
+    if (!suspended) {
+        const double elapsed = std::chrono::duration<double>(now - silentAt).count();
+        const double written = static_cast<double>(writtenBytes / frameBytes());
+        silentPlayedFrames = std::min(written, silentPlayedFrames + elapsed * sampleRate);
+    }
+    silentAt = now;
+}
+
+qint64 AudioOutput::room() {
+    const qint64 frame = frameBytes();
+    if (device) {
+        return device->sink->bytesFree() / frame * frame;
+    }
+    advanceSilence();
+    const double ahead = silentPlayedFrames + kSilentBufferSeconds * sampleRate -
+                         static_cast<double>(writtenBytes / frame);
+    return std::max<qint64>(0, static_cast<qint64>(ahead)) * frame;
+}
+
+void AudioOutput::write(const QByteArray& block) {
+    if (block.isEmpty()) {
         return;
     }
-    // The toolkit's word for a device or sound server gone for good (a
-    // server that crashed, a device unplugged): from then on playback is
-    // silent, and says so.
-    if (device->sink->error() == QAudio::FatalError) {
-        device.reset();
-        input = nullptr;
-        name = kSilentRenderer;
+    if (device) {
+        writtenBytes += std::max<qint64>(0, input->write(block));
         return;
     }
-    // Whole frames of samples only: a device handed half a frame would
-    // play the channels swapped from then on.
-    const qsizetype frame = static_cast<qsizetype>(channelCount) * 2;
-    const qsizetype room = device->sink->bytesFree() / frame * frame;
-    if (room <= 0) {
-        return;
+    advanceSilence();
+    writtenBytes += block.size();
+}
+
+qint64 AudioOutput::deviceBufferBytes() const {
+    return static_cast<qint64>(kDeviceBufferSeconds * sampleRate) * frameBytes();
+}
+
+double AudioOutput::writtenSeconds() const {
+    return static_cast<double>(writtenBytes / frameBytes()) / sampleRate;
+}
+
+double AudioOutput::playedSeconds() {
+    if (!device) {
+        advanceSilence();
+        return silentPlayedFrames / sampleRate;
     }
-    const QByteArray block = sound.read(room);
-    if (!block.isEmpty()) {
-        input->write(block);
-    }
+#if QT_VERSION_MAJOR >= 6
+    // The toolkit reports what the sound server says was played.
+    return std::min(writtenSeconds(), static_cast<double>(device->sink->processedUSecs()) / 1e6);
+#else
+    // The toolkit reports what it handed on: what the device still holds
+    // is not played yet.
+    const qint64 held = std::max<qint64>(0, device->sink->bufferSize() - device->sink->bytesFree());
+    return std::max(0.0, writtenSeconds() - static_cast<double>(held / frameBytes()) / sampleRate);
+#endif
 }
 
 void AudioOutput::suspend() {
     if (device) {
         device->sink->suspend();
+    } else {
+        advanceSilence();
     }
+    suspended = true;
 }
 
 void AudioOutput::resume() {
     if (device) {
         device->sink->resume();
+    } else {
+        advanceSilence();
     }
+    suspended = false;
 }
 
 void AudioOutput::reset() {
+    writtenBytes = 0;
     if (device) {
         device->sink->stop();
+        device->sink->setBufferSize(deviceBufferBytes());
         input = device->sink->start();
+        if (suspended) {
+            device->sink->suspend();
+        }
+    } else {
+        silentPlayedFrames = 0.0;
+        silentAt = Clock::now();
     }
 }
 

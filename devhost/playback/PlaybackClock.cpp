@@ -1,5 +1,8 @@
 #include "devhost/playback/PlaybackClock.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace devhost {
 
 void PlaybackClock::start(double seconds, Clock::time_point now) {
@@ -33,6 +36,53 @@ double PlaybackClock::seconds(Clock::time_point now) const {
         return origin;
     }
     return origin + std::chrono::duration<double>(now - anchor).count();
+}
+
+void SoundTimeline::clear() {
+    pieces.clear();
+    total = 0.0;
+}
+
+void SoundTimeline::append(double at, double seconds) {
+    if (seconds <= 0.0) {
+        return;
+    }
+    // A piece that goes on where the last one ended extends it.
+    if (!pieces.empty()) {
+        Piece& last = pieces.back();
+        if (std::abs(last.at + last.seconds - at) < 1e-6) {
+            last.seconds += seconds;
+            total += seconds;
+            return;
+        }
+    }
+    pieces.push_back(Piece{total, at, seconds});
+    total += seconds;
+}
+
+std::optional<double> SoundTimeline::sourceTimeAt(double played) const {
+    if (pieces.empty()) {
+        return std::nullopt;
+    }
+    for (const Piece& piece : pieces) {
+        if (played < piece.written + piece.seconds) {
+            return piece.at + std::max(0.0, played - piece.written);
+        }
+    }
+    return end();
+}
+
+std::optional<double> SoundTimeline::end() const {
+    if (pieces.empty()) {
+        return std::nullopt;
+    }
+    return pieces.back().at + pieces.back().seconds;
+}
+
+void SoundTimeline::forgetBefore(double played) {
+    while (pieces.size() > 1 && pieces.front().written + pieces.front().seconds <= played) {
+        pieces.pop_front();
+    }
 }
 
 }  // namespace devhost

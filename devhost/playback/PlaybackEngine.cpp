@@ -1,27 +1,52 @@
 #include "devhost/playback/PlaybackEngine.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "devhost/playback/MediaDecoder.h"
+#include "devhost/player/MediaInput.h"
 #include "devhost/player/SourceBytes.h"
 
 namespace devhost {
 
 namespace {
 
-// Often enough to show 60 frames a second on time; each turn costs a lock
-// and a comparison when nothing is due.
-constexpr int kTickMs = 4;
+// The timer wakes when the next picture is due, and between pictures often
+// enough to keep the sound output fed (its buffer holds 100 ms or more);
+// each wake costs a few locks, so it does not come more often than that.
+constexpr int kShortestWakeMs = 2;
+constexpr int kSoundWakeMs = 20;
+// While nothing is due (paused, or the first picture still to come).
+constexpr int kIdleWakeMs = 10;
 
-// Longer than the sound buffer holds: how long the end waits for a device
-// to take what is left.
-constexpr double kSoundGrace = 2.5;
+// How far the clock may be from the sound output's reading before it is set
+// to it: the reading itself moves in steps of what the output takes at once.
+constexpr double kClockTolerance = 0.02;
+
+// Sound that starts this much after the last written ends leaves a gap
+// filled with silence; less is the usual unevenness of sound's times.
+constexpr double kGapTolerance = 0.03;
+
+// How often the time shown moves while no picture marks it (sound alone).
+constexpr double kPositionStep = 0.1;
+
+// The window's pictures must fit in what the decoders' budget leaves them.
+static_assert(PlaybackEngine::kQueuedPictures + 2 <= MediaInput::kPicturesHeldBesideDecoder,
+              "the pictures queued, shown and being converted are counted beside the decoder's");
+
+constexpr int kBothSides = PlaybackQueue::Pictures | PlaybackQueue::Sound;
 
 }  // namespace
 
 PlaybackEngine::PlaybackEngine(QObject* parent) : QObject(parent), audio(new AudioOutput(this)) {
     ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(kTickMs);
+    ticker.setSingleShot(true);
+    ticker.setInterval(kShortestWakeMs);
     connect(&ticker, &QTimer::timeout, this, &PlaybackEngine::present);
 }
 
@@ -36,9 +61,8 @@ bool PlaybackEngine::open(SourceBytes source, const QString& name, QString& erro
         return false;
     }
     decoder = std::move(opened);
-    if (audio->available()) {
-        decoder->decodeSoundFor(audio->rate(), audio->channels());
-    }
+    decoder->decodeSoundFor(audio->rate(), audio->channels());
+    hasSound = decoder->hasSound();
     decoder->beginPlayback(&cancel);
     return true;
 }
@@ -56,6 +80,10 @@ double PlaybackEngine::duration() const {
     return decoder ? decoder->duration() : 0.0;
 }
 
+qint64 PlaybackEngine::peakDecodedPictureBytes() const {
+    return decoder ? decoder->peakPictureBytes() : 0;
+}
+
 void PlaybackEngine::play() {
     if (!decoder) {
         return;
@@ -67,6 +95,7 @@ void PlaybackEngine::play() {
     }
     clock.resume();
     audio->resume();
+    lastAdvance = PlaybackClock::Clock::now();
     playing = true;
     ticker.start();
 }
@@ -89,12 +118,39 @@ void PlaybackEngine::seek(double seconds) {
 
 void PlaybackEngine::close() {
     discardInFlight();
+    [[maybe_unused]] const bool hadSource = decoder != nullptr;
     decoder.reset();
     ticker.stop();
     playing = false;
+    hasSound = false;
     shown = 0.0;
     skippedSoFar = 0;
+    picturesShown = 0;
+    picturesDropped = 0;
+    soundPlayedBefore = 0.0;
+    shownSource.reset();
     emit pictureChanged(QImage());
+#ifdef __GLIBC__
+    // The allocator keeps what a source's pictures and packets took for
+    // reuse, and over a playlist that grows to what the largest took; given
+    // back now, each item starts from what the host itself holds.
+    if (hadSource) {
+        malloc_trim(0);
+    }
+#endif
+}
+
+void PlaybackEngine::showIn(QSize size) {
+    if (size == area) {
+        return;
+    }
+    area = size;
+    if (shownSource) {
+        const QImage picture = converter.convert(shownSource->frame(), area);
+        if (!picture.isNull()) {
+            emit pictureChanged(picture);
+        }
+    }
 }
 
 // What a seek and a close both let go: the decoding thread, what it made
@@ -102,116 +158,267 @@ void PlaybackEngine::close() {
 void PlaybackEngine::discardInFlight() {
     stopDecoding();
     queue.clear();
-    sound.clear();
     soundDropSaid = false;
     audio->reset();
+    soundPlayedBefore += soundPlayedNow;
+    soundPlayedNow = 0.0;
+    lastPlayed = 0.0;
+    timeline.clear();
     clock.reset();
     atEnd = false;
-    picturesEndedAt.reset();
 }
 
 void PlaybackEngine::startDecoding(double from) {
     queue.reopen();
-    sound.reopen();
     decoding = std::thread([this, from] { decode(from); });
 }
 
 void PlaybackEngine::stopDecoding() {
     cancel = true;
     queue.close();
-    sound.close();
     if (decoding.joinable()) {
         decoding.join();
     }
     cancel = false;
 }
 
-// The decoding thread.
+// The decoding thread: it decodes for whichever queue has room, and waits
+// while neither has.
 void PlaybackEngine::decode(double from) {
     if (from >= 0.0 && !decoder->seek(from)) {
         seekFailed = true;
     }
-    DecodedFrame frame;
+    MediaDecoder::Output out;
+    int sides = kBothSides;
     while (!cancel) {
-        const MediaDecoder::Step step = decoder->next(frame);
+        int ended = 0;
+        if (decoder->picturesEnded()) {
+            queue.finishPictures();
+            ended |= PlaybackQueue::Pictures;
+        }
+        if (decoder->soundEnded()) {
+            queue.finishSound();
+            ended |= PlaybackQueue::Sound;
+        }
+        if (ended == kBothSides) {
+            queue.finish();
+            return;
+        }
+        const int wanted = (sides & ~ended) != 0 ? sides & ~ended : kBothSides;
+        const int open = queue.waitForRoom(wanted);
+        if (open == 0) {
+            return;
+        }
+        const MediaDecoder::Step step = decoder->next(open, out);
         skippedSoFar = decoder->skipped();
-        if (step == MediaDecoder::Step::Frame) {
-            if (!frame.sound.isEmpty() && !sound.write(frame.sound)) {
+        switch (step) {
+            case MediaDecoder::Step::Picture:
+                if (!queue.pushPicture(std::move(out.picture))) {
+                    return;
+                }
+                sides = kBothSides;
+                break;
+            case MediaDecoder::Step::Sound:
+                if (!queue.pushSound(std::move(out.sound))) {
+                    return;
+                }
+                sides = kBothSides;
+                break;
+            case MediaDecoder::Step::Blocked:
+                // What was asked for waits behind packets of the other side:
+                // room there comes first.
+                sides = kBothSides & ~open;
+                break;
+            case MediaDecoder::Step::End:
+                queue.finish();
                 return;
-            }
-            if (frame.keepsTime && !queue.push(std::move(frame))) {
+            case MediaDecoder::Step::Failed:
+                // A stop's interruption is not the source's fault.
+                queue.finish(!cancel ? decoder->failure() : QString());
                 return;
-            }
+        }
+    }
+}
+
+bool PlaybackEngine::startClock() {
+    const std::optional<double> firstPicture = queue.nextPictureDue();
+    const std::optional<double> firstSound = hasSound ? queue.nextSoundAt() : std::nullopt;
+    const bool picturesReady = firstPicture || queue.picturesFinished();
+    // Pictures that fill their queue before any sound comes (sound that
+    // starts late) start without it.
+    const bool soundReady =
+        !hasSound || firstSound || queue.soundFinished() || queue.pictureCount() >= kQueuedPictures;
+    if (!picturesReady || !soundReady || (!firstPicture && !firstSound)) {
+        return false;
+    }
+    // The first picture sets the time, so that one is shown at once (also
+    // while paused, after a seek); sound that starts before it takes the
+    // clock back once it plays.
+    const double start = firstPicture ? *firstPicture : *firstSound;
+    clock.start(start);
+    lastAdvance = PlaybackClock::Clock::now();
+    return true;
+}
+
+void PlaybackEngine::feedSound() {
+    const int frame = audio->frameBytes();
+    const int rate = audio->rate();
+    qint64 room = audio->room();
+    while (room >= frame) {
+        const std::optional<double> next = queue.nextSoundAt();
+        if (!next) {
+            return;
+        }
+        const double writtenEnd = timeline.end().value_or(clock.seconds());
+        const double gap = *next - writtenEnd;
+        if (gap > kGapTolerance && gap <= kLongestSilence) {
+            const qint64 frames =
+                std::min<qint64>(room / frame, static_cast<qint64>(std::ceil(gap * rate)));
+            audio->write(QByteArray(frames * frame, '\0'));
+            timeline.append(writtenEnd, static_cast<double>(frames) / rate);
+            room -= frames * frame;
             continue;
         }
-        // A stop's interruption is not the source's fault.
-        queue.finish(step == MediaDecoder::Step::Failed && !cancel ? decoder->failure()
-                                                                   : QString());
+        const std::optional<QueuedSound> piece = queue.takeSound(room, frame);
+        if (!piece) {
+            return;
+        }
+        audio->write(piece->samples);
+        timeline.append(piece->seconds, static_cast<double>(piece->samples.size() / frame) / rate);
+        room -= piece->samples.size();
+    }
+}
+
+bool PlaybackEngine::followSound() {
+    const PlaybackClock::Clock::time_point now = PlaybackClock::Clock::now();
+    const double played = audio->playedSeconds();
+    soundPlayedNow = played;
+    if (played > lastPlayed + 1e-4 || !playing) {
+        lastAdvance = now;
+    }
+    lastPlayed = std::max(lastPlayed, played);
+    // Sound the output holds, or sound waiting for it to make room: either
+    // way it is the output's turn, and the pictures wait for it. Sound that
+    // has not come yet (a slow decoder, a gap) does not hold them up.
+    const bool holding = timeline.written() - played > 0.002 || queue.soundBytes() > 0;
+    const bool stalled =
+        holding && std::chrono::duration<double>(now - lastAdvance).count() > kSoundStallSeconds;
+    if (holding && !stalled) {
+        const std::optional<double> heard = timeline.sourceTimeAt(played);
+        if (heard && std::abs(*heard - clock.seconds(now)) > kClockTolerance) {
+            clock.start(*heard, now);
+        }
+    }
+    timeline.forgetBefore(played);
+    if (stalled) {
+        // The output takes nothing: the pictures go on by the wall clock,
+        // and the sound whose time they passed is dropped rather than
+        // holding the decoder back.
+        if (queue.dropSoundBefore(clock.seconds(now)) > 0 && !soundDropSaid) {
+            soundDropSaid = true;
+            emit problem("the sound device fell behind; sound too late to play was dropped");
+        }
+    }
+    return queue.soundDrained() && (!holding || stalled);
+}
+
+void PlaybackEngine::showDuePictures() {
+    std::optional<QueuedPicture> latest;
+    // Pictures whose time passed while the user interface was busy are
+    // dropped, all but the newest.
+    while (std::optional<QueuedPicture> due = queue.popDuePicture(clock.seconds())) {
+        if (latest) {
+            ++picturesDropped;
+        }
+        latest = std::move(due);
+    }
+    if (latest) {
+        // Converted only now, at the size the area has now: a picture whose
+        // time passed is never converted at all.
+        const QImage picture = converter.convert(latest->source->frame(), area);
+        if (picture.isNull()) {
+            ++picturesDropped;
+        } else {
+            ++picturesShown;
+            shownSource = std::move(latest->source);
+            emit pictureChanged(picture);
+        }
+        shown = latest->seconds;
+        emit positionChanged(shown);
         return;
+    }
+    // Sound alone, or the sound that plays on after the last picture: the
+    // time shown is the clock's.
+    if (playing && queue.picturesDrained()) {
+        const double now = clock.seconds();
+        if (std::abs(now - shown) >= kPositionStep) {
+            shown = now;
+            emit positionChanged(shown);
+        }
     }
 }
 
 void PlaybackEngine::present() {
-    if (!clock.running()) {
-        const std::optional<double> first = queue.nextDue();
-        if (first) {
-            clock.start(*first);
-        }
+    if (!decoder) {
+        return;
     }
-    std::optional<DecodedFrame> latest;
-    // Frames whose moment passed while the user interface was busy are
-    // dropped, all but the newest.
-    while (std::optional<DecodedFrame> due = queue.popDue(clock.seconds())) {
-        if (!latest || !due->picture.isNull()) {
-            latest = std::move(due);
-        }
-    }
-    if (latest) {
-        shown = latest->seconds;
-        if (!latest->picture.isNull()) {
-            emit pictureChanged(latest->picture);
-        }
-        emit positionChanged(shown);
-    }
-    if (playing) {
-        const bool hadDevice = audio->available();
-        audio->feed(sound);
-        if (hadDevice && !audio->available()) {
-            emit problem("the sound device went away; playing on without sound");
-        }
-    }
-    // Sound decoded for a device that went away has nowhere to go.
-    if (!audio->available() && sound.size() > 0) {
-        sound.clear();
+    if (audio->deviceLost()) {
+        // What the device held is gone with it; the rest goes to the
+        // silent output, from where the clock stands.
+        soundPlayedBefore += soundPlayedNow;
+        soundPlayedNow = 0.0;
+        lastPlayed = 0.0;
+        timeline.clear();
+        emit problem("the sound device went away; playing on without sound");
     }
     if (seekFailed.exchange(false)) {
         emit problem("cannot seek in this source; it plays on from where it was");
     }
-    if (!soundDropSaid && sound.dropped() > 0) {
-        soundDropSaid = true;
-        emit problem("the sound device fell behind; sound too late to play was dropped");
-    }
-    if (queue.drained() && !picturesEndedAt) {
-        picturesEndedAt = clock.seconds();
-    }
-    // The end comes once the sound buffered ahead of the last picture has
-    // gone to the device, or could have: a device that stopped taking it
-    // does not hold the end back.
-    const bool soundPlayedOut =
-        sound.size() == 0 || (picturesEndedAt && clock.seconds() > *picturesEndedAt + kSoundGrace);
-    if (queue.drained() && soundPlayedOut && !atEnd) {
-        atEnd = true;
-        playing = false;
-        ticker.stop();
-        const QString failure = queue.failure();
-        if (!failure.isEmpty()) {
-            emit problem("ended early: " + failure);
+    if (!clock.running() && !startClock()) {
+        if (queue.picturesDrained() && queue.soundDrained() && !atEnd) {
+            finish();
+        } else {
+            ticker.start(kIdleWakeMs);
         }
-        if (skipped() > 0) {
-            emit problem(QString("skipped %1 damaged packet(s) or picture(s)").arg(skipped()));
-        }
-        emit finished();
+        return;
     }
+    bool soundDone = true;
+    if (hasSound) {
+        if (playing) {
+            feedSound();
+        }
+        soundDone = followSound();
+    }
+    showDuePictures();
+    if (queue.picturesDrained() && soundDone && !atEnd) {
+        finish();
+        return;
+    }
+    int wake = playing ? (hasSound && !soundDone ? kSoundWakeMs : kIdleWakeMs) : kIdleWakeMs;
+    if (const std::optional<double> next = queue.nextPictureDue()) {
+        const double until = (*next - clock.seconds()) * 1000.0;
+        if (playing && until < wake) {
+            wake = std::max(kShortestWakeMs, static_cast<int>(std::ceil(until)));
+        }
+    } else if (playing && !queue.picturesDrained()) {
+        // The next picture is still being decoded.
+        wake = std::min(wake, kShortestWakeMs * 2);
+    }
+    ticker.start(wake);
+}
+
+void PlaybackEngine::finish() {
+    atEnd = true;
+    playing = false;
+    ticker.stop();
+    const QString failure = queue.failure();
+    if (!failure.isEmpty()) {
+        emit problem("ended early: " + failure);
+    }
+    if (skipped() > 0) {
+        emit problem(QString("skipped %1 damaged packet(s) or picture(s)").arg(skipped()));
+    }
+    emit finished();
 }
 
 }  // namespace devhost

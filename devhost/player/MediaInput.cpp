@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <QFileInfo>
@@ -16,6 +17,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "devhost/player/PictureNeeds.h"
 #include "devhost/player/SourceBytes.h"
 #include "devhost/support/FileName.h"
 #include "devhost/support/StopSignals.h"
@@ -197,12 +199,17 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
         return nullptr;
     }
     input->context = context;
-    // Finding the streams decodes a little of each: a picture may not claim
-    // more than kLargestPicture pixels, so a header cannot make a decoder
-    // allocate gigabytes.
+    // Finding the streams decodes a little of each. Pictures are not
+    // decoded: the headers tell their size, and a decoder finding the rest
+    // would keep whole pictures and their reference frames before the host
+    // could weigh them (a few frames of 8192 x 8192 at 4:4:4 are gigabytes).
+    // A picture may still not claim more than kLargestPicture pixels.
     std::vector<AVDictionary*> decoderOptions(context->nb_streams, nullptr);
-    for (AVDictionary*& each : decoderOptions) {
-        av_dict_set_int(&each, "max_pixels", kLargestPicture, 0);
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        av_dict_set_int(&decoderOptions[i], "max_pixels", kLargestPicture, 0);
+        if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            av_dict_set(&decoderOptions[i], "skip_frame", "all", 0);
+        }
     }
     status = avformat_find_stream_info(context, decoderOptions.data());
     for (AVDictionary*& each : decoderOptions) {
@@ -215,7 +222,54 @@ std::unique_ptr<MediaInput> MediaInput::open(const SourceBytes& source, const QS
         }
         return nullptr;
     }
+    error = input->beyondLimits();
+    if (!error.isEmpty()) {
+        return nullptr;
+    }
     return input;
+}
+
+QString MediaInput::beyondLimits() const {
+    const int video = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (video >= 0) {
+        const AVCodecParameters& codec = *context->streams[video]->codecpar;
+        const std::optional<PictureNeeds> needs = pictureNeedsOf(codec);
+        if (needs && std::int64_t{needs->width} * needs->height > kLargestPicture) {
+            return QString("has pictures of %1x%2 pixels, more than the %3 pixels the host decodes")
+                .arg(needs->width)
+                .arg(needs->height)
+                .arg(kLargestPicture);
+        }
+        if (needs) {
+            const std::int64_t bytes =
+                needs->pictureBytes * (needs->keptPictures + kPicturesHeldBesideDecoder);
+            if (bytes > kDecodedPictureBytes) {
+                return QString(
+                           "needs about %1 MiB for its decoded pictures (%2), more than the "
+                           "%3 MiB the host allows")
+                    .arg(bytes >> 20)
+                    .arg(QString::fromStdString(needs->describe()))
+                    .arg(kDecodedPictureBytes >> 20);
+            }
+        }
+    }
+    const int audio = av_find_best_stream(context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio >= 0) {
+        const AVCodecParameters& codec = *context->streams[audio]->codecpar;
+        if (codec.sample_rate != 0 &&
+            (codec.sample_rate < kLowestSoundRate || codec.sample_rate > kHighestSoundRate)) {
+            return QString("has sound at %1 Hz, outside the %2 to %3 Hz the host plays")
+                .arg(codec.sample_rate)
+                .arg(kLowestSoundRate)
+                .arg(kHighestSoundRate);
+        }
+        if (codec.ch_layout.nb_channels > kMostChannels) {
+            return QString("has sound in %1 channels, more than the %2 the host plays")
+                .arg(codec.ch_layout.nb_channels)
+                .arg(kMostChannels);
+        }
+    }
+    return QString();
 }
 
 void MediaInput::beginPlayback(const std::atomic<bool>* cancel) {

@@ -34,9 +34,23 @@ public:
     // While playing, the time one read or seek may take: a source that
     // stalls ends early.
     static constexpr std::chrono::seconds kTimeAllowed{5};
-    // The largest picture a decoder may make while the streams are found:
-    // 8192 x 8192 pixels, above 8K video.
+    // The largest picture a decoder may make: 8192 x 8192 pixels, above 8K
+    // video. A stream whose headers claim more is refused.
     static constexpr std::int64_t kLargestPicture = 8192LL * 8192;
+    // The memory the decoded pictures of the video stream played may take:
+    // those its decoder keeps (the frames later ones are predicted from,
+    // those held back to come out in order) and those the player window
+    // holds beside them (kPicturesHeldBesideDecoder: its queue, the one
+    // shown, the one being converted). A stream whose headers say it needs
+    // more is refused; the decoder is held to it as it runs too.
+    static constexpr std::int64_t kDecodedPictureBytes = 512LL * 1024 * 1024;
+    static constexpr int kPicturesHeldBesideDecoder = 5;
+    // The sound rates and channel counts played: a rate outside them is
+    // damage or a trap (a second of sound at 1 Hz is 48,000 samples at the
+    // device's rate).
+    static constexpr int kLowestSoundRate = 1000;
+    static constexpr int kHighestSoundRate = 768000;
+    static constexpr int kMostChannels = 64;
 
     // Opens `source` and reads its streams. `name` is the file's name, used
     // only as a hint to recognise formats by their suffix. Null with `error`
@@ -60,6 +74,11 @@ public:
 
     // The host's limit that ended the reading, or empty.
     QString limitReached() const;
+
+    // Why the best video or audio stream is beyond what the host decodes
+    // (its pictures too large or needing more memory than the budget, its
+    // sound's rate or channels absurd), or empty.
+    QString beyondLimits() const;
 
     // The state the library's callbacks see; public for them only.
     struct Reading {

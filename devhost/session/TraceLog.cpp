@@ -148,6 +148,9 @@ void TraceLog::trace(const HostEvent& event) {
             // A marker, so that a trace lines up with the validator's lines.
             line = "-- " + event.call;
             break;
+        case HostEvent::Played:
+            line = "player window: " + event.call;
+            break;
     }
     if (event.afterLastRelease) {
         line += " AFTER ITS LAST RELEASE";

@@ -25,6 +25,9 @@ struct HostEvent {
                       // "step 3 \"Playback.Stopped\"", "end"
         Fault,        // the plug-in failed where the host called it: what it
                       // threw, from where
+        Played,       // the player window's account of an item as it ends:
+                      // how it ended, the pictures shown and dropped, the
+                      // sound played; or why it was refused
     };
     Kind kind;
     // The plug-in object the call concerns, or null: an identity only, it

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace devhost {
@@ -87,21 +88,33 @@ Track addVideo(AVFormatContext* output, const MediaRecipe::Video& recipe, double
     AVCodecContext* c = track.codec.get();
     c->width = recipe.width;
     c->height = recipe.height;
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, 25};
-    c->framerate = AVRational{25, 1};
+    c->pix_fmt = av_get_pix_fmt(recipe.pixelFormat.c_str());
+    if (c->pix_fmt == AV_PIX_FMT_NONE) {
+        throw Failure("no pixel format named " + recipe.pixelFormat);
+    }
+    c->framerate = av_d2q(recipe.framesPerSecond, 1000);
+    c->time_base = av_inv_q(c->framerate);
     c->gop_size = 12;
+    if (recipe.referenceFrames > 0) {
+        c->refs = recipe.referenceFrames;
+    }
     // About what the small sample always had, growing with the picture.
     c->bit_rate = std::max<std::int64_t>(100000, std::int64_t{c->width} * c->height * 2);
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     }
-    check(avcodec_open2(c, c->codec, nullptr), "opening the video encoder");
+    AVDictionary* options = nullptr;
+    check(av_dict_parse_string(&options, recipe.options.c_str(), "=", ":", 0),
+          "the encoder's options");
+    const int opened = avcodec_open2(c, c->codec, &options);
+    av_dict_free(&options);
+    check(opened, "opening the video encoder");
     track.stream = avformat_new_stream(output, nullptr);
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "video parameters");
     track.stream->time_base = c->time_base;
     track.stream->codecpar->codec_tag = tagOf(recipe.fourCC);
-    track.endPts = std::llround(seconds * 25);
+    track.endPts =
+        std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) * av_q2d(c->framerate));
     return track;
 }
 
@@ -111,7 +124,7 @@ Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe, double
     AVCodecContext* c = track.codec.get();
     c->sample_fmt = c->codec->sample_fmts != nullptr ? c->codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
     c->sample_rate = recipe.sampleRate;
-    av_channel_layout_default(&c->ch_layout, 1);
+    av_channel_layout_default(&c->ch_layout, recipe.channels);
     c->bit_rate = 64000;
     c->time_base = AVRational{1, recipe.sampleRate};
     if (output->oformat->flags & AVFMT_GLOBALHEADER) {
@@ -121,8 +134,19 @@ Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe, double
     track.stream = avformat_new_stream(output, nullptr);
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "audio parameters");
     track.stream->time_base = c->time_base;
-    track.endPts = std::llround(seconds * recipe.sampleRate);
+    track.endPts =
+        std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) * recipe.sampleRate);
     return track;
+}
+
+// Writes `value` (given for 8 bits) at `x` of `row`, at the plane's depth.
+void putSample(std::uint8_t* row, int x, int value, int depth) {
+    if (depth > 8) {
+        reinterpret_cast<std::uint16_t*>(row)[x] =
+            static_cast<std::uint16_t>((value & 0xff) << (depth - 8));
+    } else {
+        row[x] = static_cast<std::uint8_t>(value);
+    }
 }
 
 Frame nextVideoFrame(Track& track) {
@@ -132,16 +156,22 @@ Frame nextVideoFrame(Track& track) {
     frame->width = c->width;
     frame->height = c->height;
     check(av_frame_get_buffer(frame.get(), 0), "a video frame");
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(c->pix_fmt);
+    const int depth = described->comp[0].depth;
     const auto t = static_cast<int>(track.nextPts);
     for (int y = 0; y < c->height; ++y) {
         for (int x = 0; x < c->width; ++x) {
-            frame->data[0][y * frame->linesize[0] + x] = static_cast<std::uint8_t>(x + y + t * 3);
+            putSample(frame->data[0] + y * frame->linesize[0], x, x + y + t * 3, depth);
         }
     }
-    for (int y = 0; y < c->height / 2; ++y) {
-        for (int x = 0; x < c->width / 2; ++x) {
-            frame->data[1][y * frame->linesize[1] + x] = static_cast<std::uint8_t>(128 + y + t * 2);
-            frame->data[2][y * frame->linesize[2] + x] = static_cast<std::uint8_t>(64 + x + t * 5);
+    const int chromaWidth = AV_CEIL_RSHIFT(c->width, described->log2_chroma_w);
+    const int chromaHeight = AV_CEIL_RSHIFT(c->height, described->log2_chroma_h);
+    for (int plane = 1; plane < 3 && described->nb_components >= 3; ++plane) {
+        for (int y = 0; y < chromaHeight; ++y) {
+            for (int x = 0; x < chromaWidth; ++x) {
+                putSample(frame->data[plane] + y * frame->linesize[plane], x,
+                          plane == 1 ? 128 + y + t * 2 : 64 + x + t * 5, depth);
+            }
         }
     }
     // A bright square crossing the picture, so that two moments differ
@@ -150,8 +180,9 @@ Frame nextVideoFrame(Track& track) {
     const int left = (t * std::max(1, c->width / 25)) % std::max(1, c->width - side);
     const int top = (c->height - side) / 2;
     for (int y = top; y < top + side; ++y) {
-        std::memset(frame->data[0] + y * frame->linesize[0] + left, 235,
-                    static_cast<std::size_t>(side));
+        for (int x = left; x < left + side; ++x) {
+            putSample(frame->data[0] + y * frame->linesize[0], x, 235, depth);
+        }
     }
     frame->pts = track.nextPts++;
     return frame;
@@ -165,27 +196,33 @@ Frame nextAudioFrame(Track& track) {
     frame->sample_rate = c->sample_rate;
     check(av_channel_layout_copy(&frame->ch_layout, &c->ch_layout), "a channel layout");
     check(av_frame_get_buffer(frame.get(), 0), "an audio frame");
+    const int channels = c->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(c->sample_fmt) != 0;
     for (int i = 0; i < frame->nb_samples; ++i) {
         const double value =
             0.2 *
             std::sin(2 * M_PI * 440.0 * static_cast<double>(track.nextPts + i) / c->sample_rate);
-        switch (c->sample_fmt) {
-            case AV_SAMPLE_FMT_S16:
-            case AV_SAMPLE_FMT_S16P:
-                reinterpret_cast<std::int16_t*>(frame->data[0])[i] =
-                    static_cast<std::int16_t>(value * 32767);
-                break;
-            case AV_SAMPLE_FMT_FLT:
-            case AV_SAMPLE_FMT_FLTP:
-                reinterpret_cast<float*>(frame->data[0])[i] = static_cast<float>(value);
-                break;
-            case AV_SAMPLE_FMT_S32:
-            case AV_SAMPLE_FMT_S32P:
-                reinterpret_cast<std::int32_t*>(frame->data[0])[i] =
-                    static_cast<std::int32_t>(value * 2147483647.0);
-                break;
-            default:
-                throw Failure("unexpected sample format");
+        for (int channel = 0; channel < channels; ++channel) {
+            const int plane = planar ? channel : 0;
+            const int at = planar ? i : i * channels + channel;
+            switch (c->sample_fmt) {
+                case AV_SAMPLE_FMT_S16:
+                case AV_SAMPLE_FMT_S16P:
+                    reinterpret_cast<std::int16_t*>(frame->data[plane])[at] =
+                        static_cast<std::int16_t>(value * 32767);
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                case AV_SAMPLE_FMT_FLTP:
+                    reinterpret_cast<float*>(frame->data[plane])[at] = static_cast<float>(value);
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                case AV_SAMPLE_FMT_S32P:
+                    reinterpret_cast<std::int32_t*>(frame->data[plane])[at] =
+                        static_cast<std::int32_t>(value * 2147483647.0);
+                    break;
+                default:
+                    throw Failure("unexpected sample format");
+            }
         }
     }
     frame->pts = track.nextPts;

@@ -19,10 +19,22 @@ struct MediaRecipe {
         std::string fourCC;
         int width = 64;
         int height = 48;
+        // A pixel format by FFmpeg's name ("yuv444p10le").
+        std::string pixelFormat = "yuv420p";
+        double framesPerSecond = 25.0;
+        // Reference frames the encoder may use; 0: its own choice.
+        int referenceFrames = 0;
+        // Seconds of pictures; 0: the recipe's.
+        double seconds = 0.0;
+        // The encoder's private options, "key=value:key=value" ("preset=ultrafast").
+        std::string options = {};
     };
     struct Audio {
         std::string encoder = "mp2";
         int sampleRate = 44100;
+        int channels = 1;
+        // Seconds of sound; 0: the recipe's.
+        double seconds = 0.0;
     };
 
     std::string container;  // a muxer name: "avi", "wav", "matroska", "mp4"

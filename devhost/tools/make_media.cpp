@@ -9,6 +9,18 @@
 //                                  an AVI of mpeg4 video and MP2 audio
 //   make_media clip-h264 FILE SECONDS WIDTHxHEIGHT
 //                                  a Matroska file of H.264 (libx264) and MP2
+//   make_media clip-mp4 FILE SECONDS WIDTHxHEIGHT
+//                                  an MP4 of H.264 (libx264) and stereo AAC at
+//                                  48 kHz, as films come
+//   make_media slides FILE         10 s of sound beside a picture every 2 s
+//   make_media short-pictures FILE 2 s of pictures beside 10 s of sound
+//   make_media huge-references FILE
+//                                  a few 4096x4096 pictures at 4:4:4 and
+//                                  10 bits with 16 reference frames
+//   make_media 1hz FILE            a WAV of sound at 1 Hz (20,000 samples)
+//
+// The last four are the sources that once made the player window drop its
+// sound or take gigabytes: they play to their ends or are refused.
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +34,8 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: make_media avi-xvid-mp3|wav|mkv|ts FILE\n"
-                 "       make_media clip-avi|clip-h264 FILE SECONDS WIDTHxHEIGHT\n");
+                 "       make_media clip-avi|clip-h264|clip-mp4 FILE SECONDS WIDTHxHEIGHT\n"
+                 "       make_media slides|short-pictures|huge-references|1hz FILE\n");
     return 2;
 }
 
@@ -49,12 +62,15 @@ int main(int argc, char** argv) {
             return usage();
         }
         const bool h264 = kind == "clip-h264";
-        if (!h264 && kind != "clip-avi") {
+        const bool mp4 = kind == "clip-mp4";
+        if (!h264 && !mp4 && kind != "clip-avi") {
             return usage();
         }
-        recipe.container = h264 ? "matroska" : "avi";
-        recipe.video = devhost::MediaRecipe::Video{h264 ? "libx264" : "mpeg4", "", width, height};
-        recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
+        recipe.container = mp4 ? "mp4" : h264 ? "matroska" : "avi";
+        recipe.video =
+            devhost::MediaRecipe::Video{h264 || mp4 ? "libx264" : "mpeg4", "", width, height};
+        recipe.audio = mp4 ? devhost::MediaRecipe::Audio{"aac", 48000, 2}
+                           : devhost::MediaRecipe::Audio{"mp2", 44100};
     } else if (kind == "avi-xvid-mp3") {
         recipe.container = "avi";
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", "XVID"};
@@ -70,6 +86,20 @@ int main(int argc, char** argv) {
         recipe.container = "mpegts";
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", ""};
         recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
+    } else if (kind == "slides") {
+        recipe = {"matroska", devhost::MediaRecipe::Video{"libx264", "", 64, 48, "yuv420p", 0.5},
+                  devhost::MediaRecipe::Audio{"mp2", 44100}, 10.0};
+    } else if (kind == "short-pictures") {
+        recipe = {"avi",
+                  devhost::MediaRecipe::Video{"mpeg4", "XVID", 64, 48, "yuv420p", 25.0, 0, 2.0},
+                  devhost::MediaRecipe::Audio{"mp2", 44100}, 10.0};
+    } else if (kind == "huge-references") {
+        recipe = {"matroska",
+                  devhost::MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16,
+                                              0.0, "preset=ultrafast"},
+                  std::nullopt, 0.08};
+    } else if (kind == "1hz") {
+        recipe = {"wav", std::nullopt, devhost::MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0};
     } else {
         std::fprintf(stderr, "make_media: unknown kind '%s'\n", argv[1]);
         return 2;

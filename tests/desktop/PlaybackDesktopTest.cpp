@@ -97,6 +97,14 @@ TEST_F(PlaybackOnTheDesktop, AClipMovesThenStopsOnceAtItsEnd) {
     EXPECT_NE(early, later) << "the picture did not move";
     EXPECT_NE(early.pixel(early.width() / 2, early.height() / 2), qRgb(0, 0, 0))
         << "nothing was painted";
+    // Converted at the size the video area shows it: as wide or as high as
+    // the area, its shape kept (4:3).
+    const QSize area = controls.videoView()->size() * controls.videoView()->devicePixelRatioF();
+    const QSize picture = controls.videoView()->picture().size();
+    EXPECT_TRUE(picture.width() == area.width() || picture.height() == area.height())
+        << picture.width() << "x" << picture.height() << " in " << area.width() << "x"
+        << area.height();
+    EXPECT_NEAR(static_cast<double>(picture.width()) / picture.height(), 4.0 / 3, 0.02);
 
     ASSERT_TRUE(
         runUntil([&] { return controls.statusText().startsWith("Finished"); }, kPlayLimitMs))
@@ -105,6 +113,12 @@ TEST_F(PlaybackOnTheDesktop, AClipMovesThenStopsOnceAtItsEnd) {
     runUntil([] { return false; }, 300);
     EXPECT_EQ(traced(R"(^host -> hub: publish\((Playback\.\w+(\.New)?)\))"),
               QStringList({"Playback.Playing.New", "Playback.Stopped"}));
+    // The item's account, as it ended: its 50 pictures each shown or dropped.
+    const QStringList accounts = traced(
+        R"(^player window: moving\.avi ended at 0:0[12]: (\d+ pictures shown, \d+ dropped), )");
+    ASSERT_EQ(accounts.size(), 1);
+    const QStringList counts = accounts[0].split(' ');
+    EXPECT_EQ(counts[0].toInt() + counts[3].toInt(), 50) << accounts[0].toStdString();
     // The plug-in's window in the stopped state: renderers, no streams. The
     // audio renderer is the machine's device, or the silent one without.
     const devhost::AudioOutput audio;

@@ -11,6 +11,7 @@
 
 #include "devhost/playback/MediaDecoder.h"
 #include "devhost/playback/PlaybackEngine.h"
+#include "devhost/player/MediaInput.h"
 #include "devhost/player/SourceBytes.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/CaseName.h"
@@ -111,6 +112,18 @@ const EngineCase kSources[] = {
 
 class HostileMediaPlayed : public testing::TestWithParam<EngineCase> {};
 
+// Each queue within its bounds (past them by at most one picture or one
+// piece of sound), and the decoder's pictures within their budget.
+void expectWithinBounds(const PlaybackEngine& engine) {
+    const devhost::PlaybackQueue& queued = engine.queued();
+    EXPECT_LE(queued.peakPictureCount(), PlaybackEngine::kQueuedPictures);
+    EXPECT_LE(queued.peakPictureBytes(), PlaybackEngine::kQueuedPictureBytes + 1920LL * 1920 * 4);
+    const double piece = (devhost::SoundConverter::kPieceFrames + 1024.0) / 48000;
+    EXPECT_LE(queued.peakSoundSeconds(), PlaybackEngine::kQueuedSoundSeconds + piece);
+    EXPECT_LE(queued.peakSoundBytes(), PlaybackEngine::kQueuedSoundBytes + piece * 48000 * 8 * 4);
+    EXPECT_LE(engine.peakDecodedPictureBytes(), devhost::MediaInput::kDecodedPictureBytes);
+}
+
 using testsupport::runUntil;
 
 // Opens the fixture `file` in `engine`, as the player window does.
@@ -139,15 +152,16 @@ TEST_P(HostileMediaPlayed, IsRefusedOrPlaysToItsEndWithinBounds) {
     EXPECT_TRUE(runUntil([&] { return finished > 0; }, kPlayLimitMs)) << "still playing";
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(engine.isPlaying());
-    EXPECT_LE(engine.peakQueuedBytes(), PlaybackEngine::kQueuedBytes);
+    expectWithinBounds(engine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, HostileMediaPlayed, testing::ValuesIn(kSources),
                          testsupport::caseName<EngineCase>);
 
-// The same sources decoded with their sound, as for an audio device: every
-// block of sound is whole stereo frames, every source ends in bounded time,
-// and a whole clip gives its whole second of sound.
+// The same sources decoded with their sound, as for an output at 48 kHz in
+// stereo: every piece of sound is whole stereo frames and no larger than a
+// piece, pictures and sound each come in time order, every source ends in
+// bounded time, and a whole clip gives its whole second of sound.
 class HostileMediaHeard : public testing::TestWithParam<EngineCase> {};
 
 TEST_P(HostileMediaHeard, DecodesToItsEndInWholeFramesOfSound) {
@@ -165,19 +179,33 @@ TEST_P(HostileMediaHeard, DecodesToItsEndInWholeFramesOfSound) {
     decoder->decodeSoundFor(48000, 2);
     const std::atomic<bool> cancel{false};
     decoder->beginPlayback(&cancel);
-    devhost::DecodedFrame frame;
+    devhost::MediaDecoder::Output out;
     qsizetype soundBytes = 0;
+    double lastPicture = -1e9;
+    double lastSound = -1e9;
     QElapsedTimer decoding;
     decoding.start();
     devhost::MediaDecoder::Step step;
-    while ((step = decoder->next(frame)) == devhost::MediaDecoder::Step::Frame &&
+    const int both = devhost::PlaybackQueue::Pictures | devhost::PlaybackQueue::Sound;
+    while (((step = decoder->next(both, out)) == devhost::MediaDecoder::Step::Picture ||
+            step == devhost::MediaDecoder::Step::Sound) &&
            decoding.elapsed() < kPlayLimitMs) {
-        ASSERT_EQ(frame.sound.size() % 4, 0);
-        soundBytes += frame.sound.size();
-        // A source with pictures keeps time by them alone.
-        EXPECT_EQ(frame.keepsTime, !frame.picture.isNull() || !decoder->hasVideo());
+        if (step == devhost::MediaDecoder::Step::Sound) {
+            ASSERT_EQ(out.sound.samples.size() % 4, 0);
+            EXPECT_LE(out.sound.samples.size() / 4, devhost::SoundConverter::kPieceFrames + 1024);
+            EXPECT_GT(out.sound.seconds, lastSound);
+            lastSound = out.sound.seconds;
+            soundBytes += out.sound.samples.size();
+        } else {
+            ASSERT_TRUE(out.picture.source);
+            EXPECT_GT(out.picture.bytes, 0);
+            EXPECT_GE(out.picture.seconds, lastPicture);
+            lastPicture = out.picture.seconds;
+        }
     }
-    EXPECT_NE(step, devhost::MediaDecoder::Step::Frame) << "still decoding";
+    EXPECT_TRUE(step == devhost::MediaDecoder::Step::End ||
+                step == devhost::MediaDecoder::Step::Failed)
+        << "still decoding";
     if (std::string(c.file) == "clip.avi") {
         EXPECT_NEAR(static_cast<double>(soundBytes) / 4, 48000.0, 4800.0);
     }
@@ -249,4 +277,230 @@ TEST(PlaybackEngineControls, PauseHoldsThePictureAndSeekGoesThereAndPlaysOn) {
     engine.play();
     ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs));
     EXPECT_GT(engine.position(), sought);
+}
+
+namespace {
+
+using devhost::MediaRecipe;
+
+// A source written for one test into `folder`, opened in `engine`.
+bool openWritten(PlaybackEngine& engine, const QTemporaryDir& folder, const char* name,
+                 const MediaRecipe& recipe, QString& error) {
+    const QString path = folder.filePath(name);
+    std::string written;
+    if (!devhost::writeMedia(path.toStdString(), recipe, written)) {
+        error = "cannot write the fixture: " + QString::fromStdString(written);
+        return false;
+    }
+    std::optional<SourceBytes> source = SourceBytes::open(path, "media file", error);
+    return source && engine.open(std::move(*source), path, error);
+}
+
+struct LongSoundCase {
+    const char* name;
+    const char* file;
+    MediaRecipe recipe;
+    double soundSeconds;
+    int pictures;
+};
+
+// Sound that outlasts its pictures, or goes with pictures far apart, or
+// comes alone at a rate far from the output's.
+const LongSoundCase kLongSound[] = {
+    LongSoundCase{"a slide show at a picture every two seconds beside 5 s of sound",
+                  "slides.mkv",
+                  {"matroska", MediaRecipe::Video{"libx264", "", 64, 48, "yuv420p", 0.5},
+                   MediaRecipe::Audio{"mp2", 44100}, 5.0},
+                  5.0,
+                  3},
+    LongSoundCase{"a 1 s picture track beside 4 s of sound",
+                  "short-pictures.avi",
+                  {"avi", MediaRecipe::Video{"mpeg4", "XVID", 64, 48, "yuv420p", 25.0, 0, 1.0},
+                   MediaRecipe::Audio{"mp2", 44100}, 4.0},
+                  4.0,
+                  25},
+    LongSoundCase{"sound alone at 8 kHz",
+                  "8k.wav",
+                  {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 8000}, 2.0},
+                  2.0,
+                  0},
+    LongSoundCase{"sound alone at the lowest rate played, 1 kHz",
+                  "1k.wav",
+                  {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1000, 2}, 2.0},
+                  2.0,
+                  0},
+};
+
+class LongSound : public testing::TestWithParam<LongSoundCase> {};
+
+}  // namespace
+
+// The source ends only once its last sound has played and its last picture
+// was shown; nothing of the sound is dropped and nothing is blamed on the
+// output, which keeps pace (the silent one here, by the wall clock).
+TEST_P(LongSound, PlaysItsSoundToItsEnd) {
+    const LongSoundCase& c = GetParam();
+    QTemporaryDir folder;
+    PlaybackEngine engine;
+    QString error;
+    ASSERT_TRUE(openWritten(engine, folder, c.file, c.recipe, error)) << error.toStdString();
+    int finished = 0;
+    QStringList problems;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&] { ++finished; });
+    QObject::connect(&engine, &PlaybackEngine::problem,
+                     [&](const QString& text) { problems << text; });
+    QElapsedTimer playing;
+    playing.start();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }, kPlayLimitMs)) << "at " << engine.position();
+    const double took = playing.elapsed() / 1000.0;
+    runUntil([] { return false; }, 100);
+    EXPECT_EQ(finished, 1);
+    EXPECT_GE(took, c.soundSeconds - 0.2) << "it ended before its sound";
+    EXPECT_LT(took, c.soundSeconds + 3.0);
+    EXPECT_GE(engine.playedSoundSeconds(), c.soundSeconds - 0.05);
+    EXPECT_GE(engine.position(), c.soundSeconds - 0.2);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    EXPECT_EQ(engine.shownPictures() + engine.droppedPictures(), c.pictures);
+    if (c.pictures < 5) {
+        EXPECT_EQ(engine.droppedPictures(), 0);
+    }
+    expectWithinBounds(engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LongSound, testing::ValuesIn(kLongSound),
+                         testsupport::caseName<LongSoundCase>);
+
+namespace {
+
+struct RefusedCase {
+    const char* name;
+    const char* file;
+    MediaRecipe recipe;
+    const char* refusal;
+};
+
+// Pictures whose decoder would keep gigabytes, sound at an absurd rate: each
+// refused at once, with one line, before anything is decoded.
+const RefusedCase kRefused[] = {
+    RefusedCase{"4096x4096 pictures at 4:4:4 and 10 bits with 16 reference frames",
+                "huge-references.mkv",
+                {"matroska",
+                 MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16, 0.0,
+                                    "preset=ultrafast"},
+                 std::nullopt, 0.08},
+                "needs about 2016 MiB for its decoded pictures (4096x4096 pictures, 4:4:4 at 10 "
+                "bits, 16 reference frames), more than the 512 MiB the host allows"},
+    RefusedCase{"sound at 1 Hz",
+                "1hz.wav",
+                {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0},
+                "has sound at 1 Hz, outside the 1000 to 768000 Hz the host plays"},
+    RefusedCase{"sound at 1 MHz",
+                "1mhz.wav",
+                {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1000000}, 0.01},
+                "has sound at 1000000 Hz"},
+};
+
+class Refused : public testing::TestWithParam<RefusedCase> {};
+
+}  // namespace
+
+TEST_P(Refused, AtOnceWithOneLine) {
+    const RefusedCase& c = GetParam();
+    QTemporaryDir folder;
+    PlaybackEngine engine;
+    QString error;
+    EXPECT_FALSE(openWritten(engine, folder, c.file, c.recipe, error));
+    EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+    EXPECT_FALSE(error.contains('\n'));
+    EXPECT_FALSE(engine.isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, Refused, testing::ValuesIn(kRefused),
+                         testsupport::caseName<RefusedCase>);
+
+// The video decoder's pictures, those it keeps and those handed on, are
+// held to the budget as it runs: a stream whose headers pass but whose
+// decoder asks for more ends with the reason, having never taken more.
+TEST(DecodedPictureBudget, HoldsTheDecoderToItAsItRuns) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("references.mkv");
+    std::string written;
+    ASSERT_TRUE(devhost::writeMedia(
+        path.toStdString(),
+        {"matroska", MediaRecipe::Video{"libx264", "", 320, 240, "yuv420p", 25.0, 4}, std::nullopt,
+         1.0},
+        written))
+        << written;
+    const qint64 picture = 320 * 240 * 3 / 2;
+    struct Case {
+        const char* name;
+        qint64 budget;
+        bool playsThrough;
+    };
+    for (const Case& c :
+         {Case{"the host's budget", devhost::MediaInput::kDecodedPictureBytes, true},
+          Case{"room for two pictures", 2 * picture + picture / 2, false}}) {
+        QString error;
+        std::optional<SourceBytes> source = SourceBytes::open(path, "media file", error);
+        ASSERT_TRUE(source) << error.toStdString();
+        std::unique_ptr<devhost::MediaDecoder> decoder =
+            devhost::MediaDecoder::open(std::move(*source), path, error, c.budget);
+        ASSERT_TRUE(decoder) << c.name << ": " << error.toStdString();
+        decoder->beginPlayback(nullptr);
+        devhost::MediaDecoder::Output out;
+        std::vector<devhost::QueuedPicture> held;
+        devhost::MediaDecoder::Step step;
+        int pictures = 0;
+        while ((step = decoder->next(devhost::PlaybackQueue::Pictures, out)) ==
+               devhost::MediaDecoder::Step::Picture) {
+            ++pictures;
+            // As the window's queue does, a few pictures are held on to.
+            held.push_back(std::move(out.picture));
+            if (held.size() > 3) {
+                held.erase(held.begin());
+            }
+        }
+        EXPECT_EQ(step == devhost::MediaDecoder::Step::End, c.playsThrough) << c.name;
+        EXPECT_EQ(pictures == 25, c.playsThrough) << c.name << ": " << pictures << " pictures";
+        if (!c.playsThrough) {
+            EXPECT_TRUE(decoder->failure().contains("needs more than")) << c.name;
+        }
+        EXPECT_GE(decoder->peakPictureBytes(), picture) << c.name;
+        EXPECT_LE(decoder->peakPictureBytes(), c.budget) << c.name;
+    }
+}
+
+// Pictures are converted at the size the video area shows them, with their
+// shape kept, and the picture shown is converted again when the area
+// changes, also while paused.
+TEST(PlaybackEngineControls, PicturesComeAtTheSizeTheyAreShownAt) {
+    QTemporaryDir folder;
+    // Outlives the engine, which empties the picture as it goes.
+    QList<QSize> sizes;
+    PlaybackEngine engine;
+    QString error;
+    engine.showIn(QSize(160, 90));
+    ASSERT_TRUE(openWritten(
+        engine, folder, "four-by-three.avi",
+        {"avi", MediaRecipe::Video{"mpeg4", "XVID", 320, 240}, std::nullopt, 2.0}, error))
+        << error.toStdString();
+    QObject::connect(&engine, &PlaybackEngine::pictureChanged,
+                     [&](const QImage& picture) { sizes << picture.size(); });
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return engine.position() >= 0.3; }, kPlayLimitMs));
+    engine.pause();
+    runUntil([] { return false; }, 100);
+    ASSERT_FALSE(sizes.isEmpty());
+    EXPECT_EQ(sizes.first(), QSize(120, 90));
+    EXPECT_EQ(sizes.count(QSize(120, 90)), sizes.size());
+    const double paused = engine.position();
+    const int shown = engine.shownPictures();
+    engine.showIn(QSize(800, 800));
+    EXPECT_EQ(sizes.last(), QSize(800, 600));
+    EXPECT_EQ(engine.position(), paused);
+    EXPECT_EQ(engine.shownPictures(), shown) << "the same picture, only converted again";
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return engine.position() >= paused + 0.3; }, kPlayLimitMs));
+    EXPECT_EQ(sizes.last(), QSize(800, 600));
 }

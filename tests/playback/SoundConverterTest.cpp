@@ -1,6 +1,7 @@
 // Decoded sound turned into what the audio device is opened for: 16-bit
 // interleaved samples at its rate and channel count, whatever the source's.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -101,5 +102,32 @@ TEST(SoundConverter, FramesThatCannotBeSoundAreRefused) {
         // Put back what the buffer was made for, so it is freed as made.
         frame->nb_samples = 480;
         frame->ch_layout.nb_channels = 1;
+    }
+}
+
+// A decoded block is converted a piece at a time, each piece bounded
+// whatever the rates: 4,096 samples at 1 kHz are four seconds at 48 kHz.
+TEST(SoundConverter, ConvertsInBoundedPiecesWhateverTheRate) {
+    for (const int rate : {1000, 8000, 44100, 192000}) {
+        SoundConverter converter(48000, 2);
+        const Frame block = floatFrame(4096, rate, 1, 0.5F);
+        ASSERT_TRUE(converter.begin(*block)) << rate;
+        qsizetype frames = 0;
+        qsizetype largest = 0;
+        int pieces = 0;
+        while (converter.pending()) {
+            const QByteArray piece = converter.nextPiece();
+            ASSERT_EQ(piece.size() % 4, 0) << rate;
+            frames += piece.size() / 4;
+            largest = std::max(largest, piece.size() / 4);
+            ++pieces;
+        }
+        EXPECT_LE(largest, SoundConverter::kPieceFrames + 256) << rate << " Hz";
+        // All of it, less what the resampler keeps back for its filter.
+        EXPECT_NEAR(static_cast<double>(frames), 4096.0 * 48000 / rate, 200.0 + 48000.0 / rate * 16)
+            << rate << " Hz";
+        EXPECT_GE(pieces, static_cast<int>(4096.0 * 48000 / rate / SoundConverter::kPieceFrames))
+            << rate << " Hz";
+        EXPECT_TRUE(converter.nextPiece().isEmpty());
     }
 }

@@ -22,14 +22,12 @@
 
 #include "devhost/playback/AudioOutput.h"
 #include "devhost/playback/PlaybackEngine.h"
-#include "devhost/playback/SoundBuffer.h"
 #include "devhost/player/SourceBytes.h"
 #include "devhost/tools/MediaWriter.h"
 #include "tests/support/RunUntil.h"
 
 using devhost::AudioOutput;
 using devhost::PlaybackEngine;
-using devhost::SoundBuffer;
 using testsupport::runUntil;
 
 namespace {
@@ -49,6 +47,28 @@ protected:
         prctl(PR_SET_PDEATHSIG, SIGTERM);
     }
 #endif
+};
+
+// Writes `sound` to `output` as it makes room, every 4 ms.
+class Feeder {
+public:
+    Feeder(AudioOutput& output, QByteArray sound) : output(output), sound(std::move(sound)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const qint64 room = std::min<qint64>(this->output.room(), this->sound.size());
+            if (room > 0) {
+                this->output.write(this->sound.left(room));
+                this->sound.remove(0, room);
+            }
+        });
+        timer.start(4);
+    }
+
+    qint64 left() const { return sound.size(); }
+
+private:
+    AudioOutput& output;
+    QByteArray sound;
+    QTimer timer;
 };
 
 // A PulseAudio daemon in a folder of its own, for the lifetime of the
@@ -129,13 +149,8 @@ public:
         if (!output.available()) {
             return false;
         }
-        const qsizetype half = static_cast<qsizetype>(output.rate()) * output.channels() * 2 / 2;
-        SoundBuffer sound(half);
-        sound.write(QByteArray(half, '\0'));
-        QTimer feeding;
-        QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
-        feeding.start(4);
-        return runUntil([&] { return output.processedSeconds() >= 0.45; }, 10000);
+        Feeder feeder(output, QByteArray(output.rate() * output.frameBytes() / 2, '\0'));
+        return runUntil([&] { return output.playedSeconds() >= 0.45; }, 10000);
     }
 
     // Whether a client can connect to the server's socket now.
@@ -156,6 +171,11 @@ public:
         }
         return connected;
     }
+
+    // Holds the server up, as a machine too busy to run it would, and lets
+    // it go on.
+    void hold() { ::kill(static_cast<pid_t>(daemon.processId()), SIGSTOP); }
+    void release() { ::kill(static_cast<pid_t>(daemon.processId()), SIGCONT); }
 
     // Ends the server at once, as a crash would.
     void crash() {
@@ -199,14 +219,15 @@ protected:
     }
 
     // Opens in `engine` a clip of `seconds` with pictures and sound.
-    void openClip(PlaybackEngine& engine, double seconds) {
-        const QString clip = folder.filePath("clip.avi");
+    void openClip(PlaybackEngine& engine, double seconds,
+                  const devhost::MediaRecipe::Video& video = {"mpeg4", "XVID", 96, 64},
+                  const char* name = "clip.avi") {
+        const QString clip = folder.filePath(name);
         std::string error;
-        ASSERT_TRUE(
-            devhost::writeMedia(clip.toStdString(),
-                                {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID", 96, 64},
-                                 devhost::MediaRecipe::Audio{}, seconds},
-                                error))
+        ASSERT_TRUE(devhost::writeMedia(clip.toStdString(),
+                                        {QString(name).endsWith(".avi") ? "avi" : "matroska", video,
+                                         devhost::MediaRecipe::Audio{}, seconds},
+                                        error))
             << error;
         QString problem;
         std::optional<devhost::SourceBytes> source =
@@ -229,25 +250,23 @@ TEST_F(SoundDevice, TakesTheSoundAtItsRateAndHoldsItWhileSuspended) {
     ASSERT_GT(output.channels(), 0);
 
     // Two seconds of silence in whole frames.
-    const qsizetype second = static_cast<qsizetype>(output.rate()) * output.channels() * 2;
-    SoundBuffer sound(3 * second);
-    ASSERT_TRUE(sound.write(QByteArray(2 * second, '\0')));
-    QTimer feeding;
-    QObject::connect(&feeding, &QTimer::timeout, [&] { output.feed(sound); });
-    feeding.start(4);
+    const qsizetype second = static_cast<qsizetype>(output.rate()) * output.frameBytes();
+    Feeder feeder(output, QByteArray(2 * second, '\0'));
     QElapsedTimer playing;
     playing.start();
 
-    ASSERT_TRUE(runUntil([&] { return output.processedSeconds() >= 0.5; }, 10000));
+    ASSERT_TRUE(runUntil([&] { return output.playedSeconds() >= 0.5; }, 10000));
+    // What it has played never runs ahead of what it was given.
+    EXPECT_LE(output.playedSeconds(), output.writtenSeconds());
     output.suspend();
     runUntil([] { return false; }, 100);
-    const double held = output.processedSeconds();
+    const double held = output.playedSeconds();
     runUntil([] { return false; }, 600);
-    EXPECT_LT(output.processedSeconds() - held, 0.1) << "it took sound on while suspended";
+    EXPECT_LT(output.playedSeconds() - held, 0.1) << "it played on while suspended";
     output.resume();
     ASSERT_TRUE(
-        runUntil([&] { return sound.size() == 0 && output.processedSeconds() >= 1.99; }, 10000))
-        << output.processedSeconds() << " s taken, " << sound.size() << " bytes left";
+        runUntil([&] { return feeder.left() == 0 && output.playedSeconds() >= 1.99; }, 10000))
+        << output.playedSeconds() << " s played, " << feeder.left() << " bytes left";
     // Two seconds of sound with 0.7 s held in between: a device that only
     // swallowed it would be done at once.
     EXPECT_GE(playing.elapsed(), 1500);
@@ -268,6 +287,96 @@ TEST_F(SoundDevice, AClipPlaysToItsEndThroughTheDevice) {
     // taking it.
     EXPECT_LT(playing.elapsed(), 2500);
     EXPECT_EQ(finished, 1);
+}
+
+// Pictures two seconds apart beside sound: the sound plays to its end
+// through the device, none of it dropped, and nothing is blamed on the
+// device, which keeps pace.
+TEST_F(SoundDevice, ASlideShowPlaysItsSoundToItsEnd) {
+    PlaybackEngine engine;
+    ASSERT_NO_FATAL_FAILURE(
+        openClip(engine, 4.0, {"libx264", "", 64, 48, "yuv420p", 0.5}, "slides.mkv"));
+    int finished = 0;
+    QStringList problems;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+    QObject::connect(&engine, &PlaybackEngine::problem,
+                     [&problems](const QString& text) { problems << text; });
+    QElapsedTimer playing;
+    playing.start();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000));
+    EXPECT_GE(playing.elapsed(), 3800) << "it ended before its sound";
+    EXPECT_GE(engine.playedSoundSeconds(), 3.9);
+    EXPECT_EQ(engine.shownPictures(), 2);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+}
+
+// The sound's clock drives the pictures: while the sound server is held up
+// for a moment, the pictures wait for it, and both go on together, nothing
+// dropped. Held up longer, the device has fallen behind: the pictures go on
+// by the wall clock, the sound they pass is dropped, and the status says so.
+TEST_F(SoundDevice, ThePicturesWaitForTheSoundUntilTheDeviceFallsBehind) {
+    struct Case {
+        const char* name;
+        int holdMs;
+        bool fallsBehind;
+    };
+    for (const Case& c : {Case{"held up for a second", 1000, false},
+                          Case{"held up for four seconds", 4000, true}}) {
+        PlaybackEngine engine;
+        ASSERT_NO_FATAL_FAILURE(openClip(engine, 5.0));
+        int finished = 0;
+        QStringList problems;
+        QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+        QObject::connect(&engine, &PlaybackEngine::problem,
+                         [&problems](const QString& text) { problems << text; });
+        engine.play();
+        ASSERT_TRUE(runUntil([&] { return engine.position() >= 1.0; }, 10000)) << c.name;
+        server->hold();
+        // What the device held plays out first.
+        runUntil([] { return false; }, 400);
+        const double held = engine.position();
+        runUntil([] { return false; }, c.holdMs - 400);
+        const double released = engine.position();
+        server->release();
+        if (c.fallsBehind) {
+            EXPECT_GT(released - held, 0.8) << c.name << ": the pictures waited for good";
+        } else {
+            EXPECT_LT(released - held, 0.1) << c.name << ": the pictures ran ahead of the sound";
+        }
+        ASSERT_TRUE(runUntil([&] { return finished > 0; }, 20000)) << c.name;
+        EXPECT_EQ(finished, 1) << c.name;
+        EXPECT_GE(engine.position(), 4.9) << c.name;
+        EXPECT_EQ(problems.filter("the sound device fell behind").size(), c.fallsBehind ? 1 : 0)
+            << c.name << ": " << problems.join('\n').toStdString();
+        if (!c.fallsBehind) {
+            EXPECT_GE(engine.playedSoundSeconds(), 4.9) << c.name;
+        }
+    }
+}
+
+// Source after source through the same device, as a playlist plays: each
+// plays in its own time. The sound server shrank the device's buffer with
+// each start until the sound underran, and the fifth of a playlist took
+// three times its length.
+TEST_F(SoundDevice, EachSourceOfAPlaylistPlaysInItsOwnTime) {
+    PlaybackEngine engine;
+    for (int item = 1; item <= 8; ++item) {
+        // As the window goes on to the next item: the last one closed, then
+        // the next one opened.
+        engine.close();
+        ASSERT_NO_FATAL_FAILURE(openClip(engine, 1.5));
+        int finished = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&engine, &PlaybackEngine::finished, [&finished] { ++finished; });
+        QElapsedTimer playing;
+        playing.start();
+        engine.play();
+        ASSERT_TRUE(runUntil([&] { return finished > 0; }, 15000)) << "item " << item;
+        QObject::disconnect(counting);
+        EXPECT_LT(playing.elapsed(), 2300) << "item " << item;
+        EXPECT_GE(engine.playedSoundSeconds(), 1.45) << "item " << item;
+    }
 }
 
 // Last in the program: nothing plays through this server after it.

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -153,6 +154,12 @@ TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
     garbage.close();
 
     devhost::HostSession session("no library");
+    QStringList accounts;
+    session.context().events().listen([&accounts](const devhost::HostEvent& event) {
+        if (event.kind == devhost::HostEvent::Played) {
+            accounts << QString::fromStdString(event.call);
+        }
+    });
     devhost::ControlWindow controls(session);
     const QStringList published = publicationsOf(session, [&] {
         ASSERT_TRUE(
@@ -169,6 +176,59 @@ TEST(ControlWindow, APlaylistPassesOverWhatCannotPlayAndStopsOnceAtItsEnd) {
     EXPECT_EQ(controls.playlist().current(), directory.filePath("two.avi"));
     EXPECT_EQ(controls.statusText(), "Finished two.avi");
     EXPECT_EQ(controls.streamList()->topLevelItemCount(), 0);
+    // Each item passed over gives its reason to the trace, in its place.
+    ASSERT_EQ(accounts.size(), 4) << accounts.join('\n').toStdString();
+    EXPECT_TRUE(accounts[0].startsWith("missing.avi refused: ")) << accounts[0].toStdString();
+    EXPECT_TRUE(accounts[1].startsWith("one.avi ended at ")) << accounts[1].toStdString();
+    EXPECT_TRUE(accounts[2].startsWith("garbage.avi refused: ")) << accounts[2].toStdString();
+    EXPECT_TRUE(accounts[3].startsWith("two.avi ended at ")) << accounts[3].toStdString();
+}
+
+// The pictures each media item shows and drops are counted beside the
+// status, and each item's account goes to the trace as it ends, however it
+// ends.
+TEST(ControlWindow, CountsThePicturesOfEachItemAndAccountsForItInTheTrace) {
+    QTemporaryDir directory;
+    std::string error;
+    for (const char* name : {"one.avi", "two.avi"}) {
+        ASSERT_TRUE(devhost::writeMedia(
+            directory.filePath(name).toStdString(),
+            {"avi", devhost::MediaRecipe::Video{"mpeg4", "XVID"}, std::nullopt, 0.4}, error))
+            << error;
+    }
+    devhost::HostSession session("no library");
+    QStringList accounts;
+    session.context().events().listen([&accounts](const devhost::HostEvent& event) {
+        if (event.kind == devhost::HostEvent::Played) {
+            accounts << QString::fromStdString(event.call);
+        }
+    });
+    devhost::ControlWindow controls(session);
+    EXPECT_EQ(controls.pictureCountsText(), "");
+    ASSERT_TRUE(controls.playFiles({directory.filePath("one.avi"), directory.filePath("two.avi")}));
+    ASSERT_TRUE(runUntil([&] { return controls.statusText().startsWith("Finished"); }))
+        << controls.statusText().toStdString();
+    const QRegularExpression account(
+        R"(^(one|two)\.avi ended at 0:00: (\d+) pictures shown, (\d+) dropped, 0\.0 s of sound played$)");
+    ASSERT_EQ(accounts.size(), 2) << accounts.join('\n').toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QRegularExpressionMatch match = account.match(accounts[i]);
+        ASSERT_TRUE(match.hasMatch()) << accounts[i].toStdString();
+        EXPECT_EQ(match.captured(1), i == 0 ? "one" : "two");
+        // Ten pictures in all, each shown or dropped.
+        EXPECT_EQ(match.captured(2).toInt() + match.captured(3).toInt(), 10) << i;
+        EXPECT_GT(match.captured(2).toInt(), 0);
+    }
+    const QRegularExpressionMatch last = account.match(accounts[1]);
+    EXPECT_EQ(controls.pictureCountsText(),
+              QString("%1 pictures shown, %2 dropped").arg(last.captured(2), last.captured(3)));
+
+    // Stopped part way, an item says so, and where.
+    ASSERT_TRUE(controls.play(directory.filePath("one.avi")));
+    ASSERT_TRUE(runUntil([&] { return controls.engine().shownPictures() >= 2; }));
+    controls.stopButton()->click();
+    ASSERT_EQ(accounts.size(), 3);
+    EXPECT_TRUE(accounts[2].startsWith("one.avi stopped at 0:00: ")) << accounts[2].toStdString();
 }
 
 TEST(ControlWindow, TheSliderSeeksWhereItIsMoved) {

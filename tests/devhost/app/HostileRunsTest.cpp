@@ -733,3 +733,47 @@ TEST(HostileOutputs, RowsThatCannotBeWritten) {
             << option;
     }
 }
+
+// Sources whose pictures and reference frames would take gigabytes, or
+// whose sound is at an absurd rate: `--print` refuses them with one line,
+// having read their headers only. Finding the streams decoded pictures
+// before: a few frames of 4096 x 4096 at 4:4:4 took 0.8 GB.
+TEST(HostileMediaPrinted, WhatWouldTakeGigabytesIsRefusedInLittleMemory) {
+    using devhost::MediaRecipe;
+    struct Case {
+        const char* name;
+        const char* file;
+        MediaRecipe recipe;
+        const char* error;
+    };
+    const Case cases[] = {
+        Case{"4096x4096 pictures at 4:4:4 and 10 bits with 16 reference frames",
+             "huge-references.mkv",
+             {"matroska",
+              MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16, 0.0,
+                                 "preset=ultrafast"},
+              std::nullopt, 0.2},
+             "MiB for its decoded pictures (4096x4096 pictures, 4:4:4 at 10 bits, 16 reference "
+             "frames), more than the 512 MiB the host allows"},
+        Case{"sound at 1 Hz",
+             "1hz.wav",
+             {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0},
+             "has sound at 1 Hz, outside the 1000 to 768000 Hz the host plays"},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        std::string written;
+        ASSERT_TRUE(devhost::writeMedia(folder.filePath(c.file).toStdString(), c.recipe, written))
+            << written;
+        DevhostLaunch launch;
+        launch.arguments = {"--print", folder.filePath(c.file)};
+        launch.timeoutMs = kTimeoutMs;
+        const DevhostRun run = testsupport::runDevhost(launch);
+        ASSERT_FALSE(run.hung) << c.name;
+        EXPECT_EQ(run.exitCode, 2) << c.name << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.errorLines(), 1) << c.name << ": " << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.error)) << c.name << ": " << run.errors.toStdString();
+        EXPECT_EQ(run.output.toStdString(), "") << c.name;
+        EXPECT_LT(run.peakRssKb, 400 * 1024) << c.name;
+    }
+}
