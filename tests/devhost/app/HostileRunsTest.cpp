@@ -2,6 +2,7 @@
 // and output targets: each run ends within seconds, in bounded memory, with
 // its status and exactly one line on stderr (none when it went well).
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -89,8 +90,16 @@ QString fixtures() {
     return folder->path();
 }
 
+// By bytes: the toolkit's own removal cannot name the Latin-1 files, and
+// left the folder behind in the temporary folder after every case.
 struct FixturesRemover {
-    ~FixturesRemover() { delete folder; }
+    ~FixturesRemover() {
+        if (folder != nullptr) {
+            std::error_code ignored;
+            std::filesystem::remove_all(QFile::encodeName(folder->path()).toStdString(), ignored);
+        }
+        delete folder;
+    }
 } remover;
 
 QString module(const char* kind) {
