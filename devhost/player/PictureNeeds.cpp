@@ -20,6 +20,8 @@ public:
     explicit BitReader(std::vector<std::uint8_t> bytes) : bytes(std::move(bytes)) {}
 
     bool failed() const { return broken; }
+    // A value out of the range the format allows: the set is damaged.
+    void fail() { broken = true; }
 
     std::uint32_t bits(int count) {
         std::uint32_t value = 0;
@@ -78,7 +80,12 @@ void skipScalingList(BitReader& reader, int size) {
     int next = 8;
     for (int j = 0; j < size && !reader.failed(); ++j) {
         if (next != 0) {
-            next = (last + reader.se() + 256) % 256;
+            const std::int32_t delta = reader.se();
+            if (delta < -128 || delta > 127) {
+                reader.fail();
+                return;
+            }
+            next = (last + delta + 256) % 256;
         }
         last = next == 0 ? last : next;
     }
@@ -133,9 +140,14 @@ std::optional<PictureNeeds> parseSps(const std::uint8_t* nal, std::size_t size) 
         if (chroma == 3) {
             reader.bits(1);
         }
-        bits = reader.ue() + 8;
-        const std::uint32_t chromaBits = reader.ue() + 8;
-        bits = std::max(bits, chromaBits);
+        // Each depth is 8 plus at most 6; anything far beyond is damage
+        // (and would wrap round to a few bits).
+        const std::uint32_t lumaExtra = reader.ue();
+        const std::uint32_t chromaExtra = reader.ue();
+        if (lumaExtra > 8 || chromaExtra > 8) {
+            return std::nullopt;
+        }
+        bits = 8 + std::max(lumaExtra, chromaExtra);
         reader.bits(1);
         if (reader.bits(1) != 0) {
             for (int i = 0; i < (chroma != 3 ? 8 : 12) && !reader.failed(); ++i) {
