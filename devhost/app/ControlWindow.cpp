@@ -1,6 +1,7 @@
 #include "devhost/app/ControlWindow.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -33,8 +34,15 @@ namespace devhost {
 
 namespace {
 
+// A source's times are what its file says, so anything a double holds:
+// kept to what an int holds before they become one.
+int wholeUnits(double value) {
+    constexpr double most = std::numeric_limits<int>::max();
+    return value > 0 ? static_cast<int>(std::min(value, most)) : 0;
+}
+
 QString clockText(double seconds) {
-    const int whole = seconds > 0 ? static_cast<int>(seconds) : 0;
+    const int whole = wholeUnits(seconds);
     return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
 }
 
@@ -255,7 +263,7 @@ bool ControlWindow::playCurrent() {
     session.forgetListedStreams();
     showStatus("Playing " + playingName);
     total->setText(clockText(playback->duration()));
-    slider->setRange(0, static_cast<int>(playback->duration() * 1000));
+    slider->setRange(0, wholeUnits(playback->duration() * 1000));
     slider->setPageStep(std::max(1, slider->maximum() / 10));
     showPosition(0.0);
     for (const ScenarioMessage& message : scenario->messages) {
@@ -334,7 +342,7 @@ void ControlWindow::showPosition(double seconds) {
     elapsed->setText(clockText(seconds));
     if (due && !slider->isSliderDown()) {
         positionShown.start();
-        slider->setValue(static_cast<int>(seconds * 1000));
+        slider->setValue(wholeUnits(seconds * 1000));
     }
 }
 

@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/common.h>
 #include <libavutil/error.h>
 }
 
@@ -430,7 +431,9 @@ MediaDecoder::Step MediaDecoder::next(int sides, Output& out) {
 bool MediaDecoder::seek(double seconds) {
     AVFormatContext& format = *input->format();
     const std::int64_t start = format.start_time != AV_NOPTS_VALUE ? format.start_time : 0;
-    const std::int64_t target = start + static_cast<std::int64_t>(seconds * AV_TIME_BASE);
+    // The file's start time may be anything: added without overflowing.
+    const std::int64_t target =
+        av_sat_add64(start, static_cast<std::int64_t>(seconds * AV_TIME_BASE));
     input->armDeadline();
     if (av_seek_frame(&format, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
         return false;
