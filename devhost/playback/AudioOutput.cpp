@@ -103,7 +103,9 @@ void AudioOutput::open() {
 }
 
 bool AudioOutput::deviceLost() {
-    if (!device || device->sink->error() != QAudio::FatalError) {
+    // A device that would not start again after a seek is as lost as one
+    // that failed while playing.
+    if (!device || (input != nullptr && device->sink->error() != QAudio::FatalError)) {
         return false;
     }
     // The silent output goes on in the device's format: the sound decoded
@@ -138,16 +140,18 @@ qint64 AudioOutput::room() {
     return std::max<qint64>(0, static_cast<qint64>(ahead)) * frame;
 }
 
-void AudioOutput::write(const QByteArray& block) {
+qint64 AudioOutput::write(const QByteArray& block) {
     if (block.isEmpty()) {
-        return;
+        return 0;
     }
     if (device) {
-        writtenBytes += std::max<qint64>(0, input->write(block));
-        return;
+        const qint64 taken = input != nullptr ? std::max<qint64>(0, input->write(block)) : 0;
+        writtenBytes += taken;
+        return taken;
     }
     advanceSilence();
     writtenBytes += block.size();
+    return block.size();
 }
 
 qint64 AudioOutput::deviceBufferBytes() const {

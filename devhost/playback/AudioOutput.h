@@ -49,8 +49,9 @@ public:
 
     // The bytes the output takes now, in whole frames.
     qint64 room();
-    // Hands `block` (whole frames, at most room()) to the output.
-    void write(const QByteArray& block);
+    // Hands `block` (whole frames, at most room()) to the output; the bytes
+    // it took, fewer only when the device took less than it said it would.
+    qint64 write(const QByteArray& block);
     // Seconds of sound written since the output was started or reset, and
     // of those, what it has played: the rest it holds to play.
     double writtenSeconds() const;

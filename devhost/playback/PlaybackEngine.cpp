@@ -166,6 +166,8 @@ void PlaybackEngine::discardInFlight() {
     timeline.clear();
     clock.reset();
     atEnd = false;
+    lastPictureAt.reset();
+    pictureInterval = 0.0;
 }
 
 void PlaybackEngine::startDecoding(double from) {
@@ -243,11 +245,13 @@ void PlaybackEngine::decode(double from) {
 bool PlaybackEngine::startClock() {
     const std::optional<double> firstPicture = queue.nextPictureDue();
     const std::optional<double> firstSound = hasSound ? queue.nextSoundAt() : std::nullopt;
-    const bool picturesReady = firstPicture || queue.picturesFinished();
-    // Pictures that fill their queue before any sound comes (sound that
-    // starts late) start without it.
+    // A side that fills its queue before the other has anything (sound or
+    // pictures that start late, or wait behind the other's packets) starts
+    // without it: the decoder waits for it to be taken from.
+    const bool picturesReady = firstPicture || queue.picturesFinished() ||
+                               (hasSound && queue.isFull(PlaybackQueue::Sound));
     const bool soundReady =
-        !hasSound || firstSound || queue.soundFinished() || queue.pictureCount() >= kQueuedPictures;
+        !hasSound || firstSound || queue.soundFinished() || queue.isFull(PlaybackQueue::Pictures);
     if (!picturesReady || !soundReady || (!firstPicture && !firstSound)) {
         return false;
     }
@@ -274,18 +278,27 @@ void PlaybackEngine::feedSound() {
         if (gap > kGapTolerance && gap <= kLongestSilence) {
             const qint64 frames =
                 std::min<qint64>(room / frame, static_cast<qint64>(std::ceil(gap * rate)));
-            audio->write(QByteArray(frames * frame, '\0'));
-            timeline.append(writtenEnd, static_cast<double>(frames) / rate);
-            room -= frames * frame;
+            const qint64 taken = audio->write(QByteArray(frames * frame, '\0'));
+            timeline.append(writtenEnd, static_cast<double>(taken / frame) / rate);
+            if (taken < frames * frame) {
+                return;
+            }
+            room -= taken;
             continue;
         }
         const std::optional<QueuedSound> piece = queue.takeSound(room, frame);
         if (!piece) {
             return;
         }
-        audio->write(piece->samples);
-        timeline.append(piece->seconds, static_cast<double>(piece->samples.size() / frame) / rate);
-        room -= piece->samples.size();
+        // What a device takes short of what it offered is lost; the
+        // timeline notes only what it took, so that it still maps what was
+        // played to the source's time.
+        const qint64 taken = audio->write(piece->samples);
+        timeline.append(piece->seconds, static_cast<double>(taken / frame) / rate);
+        if (taken < piece->samples.size()) {
+            return;
+        }
+        room -= taken;
     }
 }
 
@@ -303,6 +316,7 @@ bool PlaybackEngine::followSound() {
     const bool holding = timeline.written() - played > 0.002 || queue.soundBytes() > 0;
     const bool stalled =
         holding && std::chrono::duration<double>(now - lastAdvance).count() > kSoundStallSeconds;
+    soundHoldsClock = holding && !stalled;
     if (holding && !stalled) {
         const std::optional<double> heard = timeline.sourceTimeAt(played);
         if (heard && std::abs(*heard - clock.seconds(now)) > kClockTolerance) {
@@ -326,7 +340,18 @@ void PlaybackEngine::showDuePictures() {
     std::optional<QueuedPicture> latest;
     // Pictures whose time passed while the user interface was busy are
     // dropped, all but the newest.
-    while (std::optional<QueuedPicture> due = queue.popDuePicture(clock.seconds())) {
+    while (const std::optional<double> next = queue.nextPictureDue()) {
+        if (!soundHoldsClock && leaps(*next, latest ? latest->seconds : lastPictureAt)) {
+            if (latest) {
+                // What was due is shown first; the leap is taken next turn.
+                break;
+            }
+            clock.start(*next);
+        }
+        std::optional<QueuedPicture> due = queue.popDuePicture(clock.seconds());
+        if (!due) {
+            break;
+        }
         if (latest) {
             ++picturesDropped;
         }
@@ -343,6 +368,12 @@ void PlaybackEngine::showDuePictures() {
             shownSource = std::move(latest->source);
             emit pictureChanged(picture);
         }
+        // The last picture stays as long as the one before it did, so that
+        // a slide show's last slide is seen.
+        if (lastPictureAt) {
+            pictureInterval = std::clamp(latest->seconds - *lastPictureAt, 0.0, kLongestSilence);
+        }
+        lastPictureAt = latest->seconds;
         shown = latest->seconds;
         emit positionChanged(shown);
         return;
@@ -383,6 +414,7 @@ void PlaybackEngine::present() {
         return;
     }
     bool soundDone = true;
+    soundHoldsClock = false;
     if (hasSound) {
         if (playing) {
             feedSound();
@@ -390,7 +422,7 @@ void PlaybackEngine::present() {
         soundDone = followSound();
     }
     showDuePictures();
-    if (queue.picturesDrained() && soundDone && !atEnd) {
+    if (queue.picturesDrained() && soundDone && lastPictureHeld() && !atEnd) {
         finish();
         return;
     }
@@ -405,6 +437,19 @@ void PlaybackEngine::present() {
         wake = std::min(wake, kShortestWakeMs * 2);
     }
     ticker.start(wake);
+}
+
+bool PlaybackEngine::leaps(double next, std::optional<double> before) const {
+    // Pictures whose times leap (a broken stream, streams joined) take the
+    // clock with them, as sound that leaps does: neither a wait of a day
+    // for the next picture nor a race through the rest as late. A picture
+    // before the one shown before it is a leap back however short:
+    // pictures come in the order they are shown.
+    return std::abs(next - clock.seconds()) > kLongestSilence || (before && next < *before);
+}
+
+bool PlaybackEngine::lastPictureHeld() const {
+    return !lastPictureAt || clock.seconds() >= *lastPictureAt + pictureInterval;
 }
 
 void PlaybackEngine::finish() {

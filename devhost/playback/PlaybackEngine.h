@@ -119,6 +119,12 @@ private:
     // Follows the sound output; whether its sound is all played.
     bool followSound();
     void showDuePictures();
+    // Whether a picture at `next` leaps from the clock (further than the
+    // longest silence) or back from the picture `before` it; while no sound
+    // holds the clock, the clock is set to such a picture.
+    bool leaps(double next, std::optional<double> before) const;
+    // Whether the last picture shown has been up as long as the one before.
+    bool lastPictureHeld() const;
     void finish();
 
     std::unique_ptr<MediaDecoder> decoder;
@@ -139,6 +145,12 @@ private:
     // seek or source.
     bool soundDropSaid = false;
     double shown = 0.0;
+    // The time of the last picture shown, and how long the one before it
+    // was up, since the last seek or source.
+    std::optional<double> lastPictureAt;
+    double pictureInterval = 0.0;
+    // Whether the sound output's clock drives the pictures at this turn.
+    bool soundHoldsClock = false;
     int picturesShown = 0;
     int picturesDropped = 0;
     double soundPlayedBefore = 0.0;

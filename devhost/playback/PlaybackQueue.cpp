@@ -176,6 +176,12 @@ bool PlaybackQueue::soundFinished() const {
     return soundDone;
 }
 
+bool PlaybackQueue::isFull(Side side) const {
+    const std::lock_guard<std::mutex> held(lock);
+    const bool finished = side == Pictures ? picturesDone : soundDone;
+    return !finished && !roomFor(side);
+}
+
 QString PlaybackQueue::failure() const {
     const std::lock_guard<std::mutex> held(lock);
     return endedEarly;

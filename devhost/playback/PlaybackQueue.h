@@ -83,6 +83,9 @@ public:
     // Whether the side has ended: finished, with or without items left.
     bool picturesFinished() const;
     bool soundFinished() const;
+    // Not finished and at its bounds: the decoding thread waits for that
+    // side to be taken from.
+    bool isFull(Side side) const;
     // Why the source ended early, once finished; empty when it did not.
     QString failure() const;
 

@@ -113,8 +113,9 @@ Track addVideo(AVFormatContext* output, const MediaRecipe::Video& recipe, double
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "video parameters");
     track.stream->time_base = c->time_base;
     track.stream->codecpar->codec_tag = tagOf(recipe.fourCC);
-    track.endPts =
-        std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) * av_q2d(c->framerate));
+    track.nextPts = std::llround(recipe.start * av_q2d(c->framerate));
+    track.endPts = track.nextPts + std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) *
+                                                av_q2d(c->framerate));
     return track;
 }
 
@@ -134,8 +135,9 @@ Track addAudio(AVFormatContext* output, const MediaRecipe::Audio& recipe, double
     track.stream = avformat_new_stream(output, nullptr);
     check(avcodec_parameters_from_context(track.stream->codecpar, c), "audio parameters");
     track.stream->time_base = c->time_base;
-    track.endPts =
-        std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) * recipe.sampleRate);
+    track.nextPts = std::llround(recipe.start * recipe.sampleRate);
+    track.endPts = track.nextPts + std::llround((recipe.seconds > 0 ? recipe.seconds : seconds) *
+                                                recipe.sampleRate);
     return track;
 }
 
@@ -156,6 +158,13 @@ Frame nextVideoFrame(Track& track) {
     frame->width = c->width;
     frame->height = c->height;
     check(av_frame_get_buffer(frame.get(), 0), "a video frame");
+    // The padding past each row too: an encoder's motion search may read it,
+    // and what it found there should not decide the file.
+    for (AVBufferRef* buffer : frame->buf) {
+        if (buffer != nullptr) {
+            std::memset(buffer->data, 0, buffer->size);
+        }
+    }
     const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(c->pix_fmt);
     const int depth = described->comp[0].depth;
     const auto t = static_cast<int>(track.nextPts);

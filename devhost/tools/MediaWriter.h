@@ -28,6 +28,8 @@ struct MediaRecipe {
         double seconds = 0.0;
         // The encoder's private options, "key=value:key=value" ("preset=ultrafast").
         std::string options = {};
+        // Seconds before the first picture: the track starts late.
+        double start = 0.0;
     };
     struct Audio {
         std::string encoder = "mp2";
@@ -35,6 +37,8 @@ struct MediaRecipe {
         int channels = 1;
         // Seconds of sound; 0: the recipe's.
         double seconds = 0.0;
+        // Seconds before the first sound: the track starts late.
+        double start = 0.0;
     };
 
     std::string container;  // a muxer name: "avi", "wav", "matroska", "mp4"

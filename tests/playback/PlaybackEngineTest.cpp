@@ -373,6 +373,141 @@ INSTANTIATE_TEST_SUITE_P(Sources, LongSound, testing::ValuesIn(kLongSound),
 
 namespace {
 
+struct LateSideCase {
+    const char* name;
+    MediaRecipe recipe;
+    // Whether the side that comes first is the sound.
+    bool soundFirst;
+};
+
+// One side fills its queue while the other is still to come, far behind in
+// the file: the decoder waits for the first side to be taken from.
+const LateSideCase kLateSide[] = {
+    LateSideCase{
+        "pictures two minutes after the sound",
+        {"matroska", MediaRecipe::Video{"mpeg4", "", 64, 48, "yuv420p", 25.0, 0, 1.0, "", 120.0},
+         MediaRecipe::Audio{"mp2", 44100}, 121.0},
+        true},
+    LateSideCase{"sound after two thousand slides",
+                 {"matroska", MediaRecipe::Video{"mpeg4", "", 64, 48, "yuv420p", 0.5},
+                  MediaRecipe::Audio{"mp2", 44100, 1, 1.0, 4150.0}, 4200.0},
+                 false},
+};
+
+class LateSide : public testing::TestWithParam<LateSideCase> {};
+
+}  // namespace
+
+TEST_P(LateSide, TheFirstSidePlaysWithoutWaitingForIt) {
+    const LateSideCase& c = GetParam();
+    QTemporaryDir folder;
+    PlaybackEngine engine;
+    QString error;
+    ASSERT_TRUE(openWritten(engine, folder, "late.mkv", c.recipe, error)) << error.toStdString();
+    engine.play();
+    if (c.soundFirst) {
+        EXPECT_TRUE(runUntil([&] { return engine.playedSoundSeconds() >= 0.5; }, 5000))
+            << "sound played: " << engine.playedSoundSeconds();
+    } else {
+        EXPECT_TRUE(runUntil([&] { return engine.shownPictures() >= 2; }, 5000))
+            << "pictures shown: " << engine.shownPictures();
+    }
+    expectWithinBounds(engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, LateSide, testing::ValuesIn(kLateSide),
+                         testsupport::caseName<LateSideCase>);
+
+namespace {
+
+// Transport streams joined byte after byte, as broadcasts are cut: each
+// part keeps its own times, so the pictures' times leap where they meet.
+bool openJoined(PlaybackEngine& engine, const QTemporaryDir& folder,
+                std::initializer_list<double> starts, QString& error) {
+    QByteArray joined;
+    for (const double start : starts) {
+        const QString part = folder.filePath(QString("part-%1.ts").arg(start));
+        std::string written;
+        if (!devhost::writeMedia(
+                part.toStdString(),
+                {"mpegts",
+                 MediaRecipe::Video{"mpeg4", "", 64, 48, "yuv420p", 25.0, 0, 0.0, "", start},
+                 std::nullopt, 1.0},
+                written)) {
+            error = QString::fromStdString(written);
+            return false;
+        }
+        QFile file(part);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = "cannot read " + part;
+            return false;
+        }
+        joined += file.readAll();
+    }
+    const QString path = folder.filePath("joined.ts");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(joined) != joined.size()) {
+        error = "cannot write " + path;
+        return false;
+    }
+    file.close();
+    std::optional<SourceBytes> source = SourceBytes::open(path, "media file", error);
+    return source && engine.open(std::move(*source), path, error);
+}
+
+}  // namespace
+
+// Pictures whose times leap forward by a quarter of an hour, or back, with
+// no sound to keep the time: the clock goes with them, so the source plays
+// its two seconds of pictures in about two seconds, neither waiting for the
+// leap nor racing through the rest as late.
+TEST(PictureTimes, ThatLeapTakeTheClockWithThem) {
+    for (const auto& [name, starts] :
+         {std::pair<const char*, std::initializer_list<double>>{"forward", {0.0, 900.0}},
+          std::pair<const char*, std::initializer_list<double>>{"back", {900.0, 0.0}}}) {
+        QTemporaryDir folder;
+        PlaybackEngine engine;
+        QString error;
+        ASSERT_TRUE(openJoined(engine, folder, starts, error))
+            << name << ": " << error.toStdString();
+        bool finished = false;
+        QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
+        QElapsedTimer playing;
+        playing.start();
+        engine.play();
+        ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs))
+            << name << ": still at " << engine.position();
+        EXPECT_LT(playing.elapsed(), 5000) << name;
+        EXPECT_EQ(engine.shownPictures() + engine.droppedPictures(), 50) << name;
+        EXPECT_LE(engine.droppedPictures(), 5) << name;
+    }
+}
+
+// Without sound, the last picture stays up as long as the one before it
+// did: a slide show's last slide is seen for its two seconds, not taken
+// down the moment it is shown.
+TEST(PictureTimes, TheLastPictureStaysAsLongAsTheOneBefore) {
+    QTemporaryDir folder;
+    PlaybackEngine engine;
+    QString error;
+    ASSERT_TRUE(openWritten(
+        engine, folder, "slides.mkv",
+        {"matroska", MediaRecipe::Video{"mpeg4", "", 64, 48, "yuv420p", 0.5}, std::nullopt, 6.0},
+        error))
+        << error.toStdString();
+    bool finished = false;
+    QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
+    QElapsedTimer playing;
+    playing.start();
+    engine.play();
+    ASSERT_TRUE(runUntil([&] { return finished; }, kPlayLimitMs));
+    EXPECT_EQ(engine.shownPictures(), 3);
+    EXPECT_GE(playing.elapsed(), 5800) << "the last slide was taken down at once";
+    EXPECT_LT(playing.elapsed(), 8000);
+}
+
+namespace {
+
 struct RefusedCase {
     const char* name;
     const char* file;
