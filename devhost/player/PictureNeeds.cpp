@@ -155,6 +155,9 @@ std::optional<PictureNeeds> parseSps(const std::uint8_t* nal, std::size_t size) 
                     skipScalingList(reader, i < 6 ? 16 : 64);
                 }
             }
+            if (reader.failed()) {
+                return std::nullopt;
+            }
         }
     }
     reader.ue();  // log2 of the largest frame number
