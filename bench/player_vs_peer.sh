@@ -15,13 +15,14 @@
 # size: the clip's own, or --size for both. The window runs as the host
 # shows it, its plug-in loaded (bench/PlayerWindowRun.cpp); mpv runs with
 # its defaults and no configuration, plus any --peer-option given (such as
-# --vo=x11, its output without OpenGL, which Xvfb only emulates). The pictures of a clip are counted by
-# the window, which shows or drops each one; mpv's shown pictures are that
-# count less the pictures mpv says it dropped (in output and in decoding).
-# With --items N each player plays a playlist of the clip N times over, in
-# one run (the peak then shows what a playlist holds on to); with --runs N
-# each player makes N runs and the median of each figure is printed. Times, so run it on a quiet machine; it builds what it
-# needs with the default preset.
+# --vo=x11, its output without OpenGL, which Xvfb only emulates). The
+# pictures of a clip are counted by the window, which shows or drops each
+# one; mpv's shown pictures are that count less the pictures mpv says it
+# dropped (in output and in decoding). With --items N each player plays a
+# playlist of the clip N times over, in one run (the peak then shows what a
+# playlist holds on to); with --runs N each player makes N runs and the
+# median of each figure is printed. It times, so run it on a quiet machine;
+# it builds what it needs with the default preset.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
