@@ -306,4 +306,25 @@ bool writeMedia(const std::string& path, const MediaRecipe& recipe, std::string&
     }
 }
 
+MediaRecipe slideShowRecipe(double seconds) {
+    return {"matroska", MediaRecipe::Video{"libx264", "", 64, 48, "yuv420p", 0.5},
+            MediaRecipe::Audio{"mp2", 44100}, seconds};
+}
+
+MediaRecipe shortPicturesRecipe(double pictureSeconds, double seconds) {
+    return {"avi", MediaRecipe::Video{"mpeg4", "XVID", 64, 48, "yuv420p", 25.0, 0, pictureSeconds},
+            MediaRecipe::Audio{"mp2", 44100}, seconds};
+}
+
+MediaRecipe hugeReferencesRecipe(double seconds) {
+    return {"matroska",
+            MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16, 0.0,
+                               "preset=ultrafast"},
+            std::nullopt, seconds};
+}
+
+MediaRecipe oneHertzRecipe(double seconds) {
+    return {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1}, seconds};
+}
+
 }  // namespace devhost

@@ -50,4 +50,16 @@ struct MediaRecipe {
 // False with `error` set when FFmpeg refuses any step.
 bool writeMedia(const std::string& path, const MediaRecipe& recipe, std::string& error);
 
+// The sources that try a player's bounds, `seconds` long, as make_media
+// and the tests write them. A slide show: H.264 at a picture every two
+// seconds beside MP2 sound, in Matroska.
+MediaRecipe slideShowRecipe(double seconds);
+// MPEG-4 pictures that stop after `pictureSeconds` beside MP2 sound, in AVI.
+MediaRecipe shortPicturesRecipe(double pictureSeconds, double seconds);
+// 4096x4096 pictures at 4:4:4 and 10 bits with 16 reference frames: what
+// a decoder keeps of it comes to gigabytes.
+MediaRecipe hugeReferencesRecipe(double seconds);
+// A WAV of sound at 1 Hz: each second of it is 48,000 at the output's rate.
+MediaRecipe oneHertzRecipe(double seconds);
+
 }  // namespace devhost

@@ -87,19 +87,13 @@ int main(int argc, char** argv) {
         recipe.video = devhost::MediaRecipe::Video{"mpeg4", ""};
         recipe.audio = devhost::MediaRecipe::Audio{"mp2", 44100};
     } else if (kind == "slides") {
-        recipe = {"matroska", devhost::MediaRecipe::Video{"libx264", "", 64, 48, "yuv420p", 0.5},
-                  devhost::MediaRecipe::Audio{"mp2", 44100}, 10.0};
+        recipe = devhost::slideShowRecipe(10.0);
     } else if (kind == "short-pictures") {
-        recipe = {"avi",
-                  devhost::MediaRecipe::Video{"mpeg4", "XVID", 64, 48, "yuv420p", 25.0, 0, 2.0},
-                  devhost::MediaRecipe::Audio{"mp2", 44100}, 10.0};
+        recipe = devhost::shortPicturesRecipe(2.0, 10.0);
     } else if (kind == "huge-references") {
-        recipe = {"matroska",
-                  devhost::MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16,
-                                              0.0, "preset=ultrafast"},
-                  std::nullopt, 0.08};
+        recipe = devhost::hugeReferencesRecipe(0.08);
     } else if (kind == "1hz") {
-        recipe = {"wav", std::nullopt, devhost::MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0};
+        recipe = devhost::oneHertzRecipe(20000.0);
     } else {
         std::fprintf(stderr, "make_media: unknown kind '%s'\n", argv[1]);
         return 2;

@@ -2,6 +2,8 @@
 // line, or plays to its end, in bounded time and with its frame queue within
 // its bounds; a stop ends any read at once.
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -307,18 +309,10 @@ struct LongSoundCase {
 // Sound that outlasts its pictures, or goes with pictures far apart, or
 // comes alone at a rate far from the output's.
 const LongSoundCase kLongSound[] = {
-    LongSoundCase{"a slide show at a picture every two seconds beside 5 s of sound",
-                  "slides.mkv",
-                  {"matroska", MediaRecipe::Video{"libx264", "", 64, 48, "yuv420p", 0.5},
-                   MediaRecipe::Audio{"mp2", 44100}, 5.0},
-                  5.0,
-                  3},
-    LongSoundCase{"a 1 s picture track beside 4 s of sound",
-                  "short-pictures.avi",
-                  {"avi", MediaRecipe::Video{"mpeg4", "XVID", 64, 48, "yuv420p", 25.0, 0, 1.0},
-                   MediaRecipe::Audio{"mp2", 44100}, 4.0},
-                  4.0,
-                  25},
+    LongSoundCase{"a slide show at a picture every two seconds beside 5 s of sound", "slides.mkv",
+                  devhost::slideShowRecipe(5.0), 5.0, 3},
+    LongSoundCase{"a 1 s picture track beside 4 s of sound", "short-pictures.avi",
+                  devhost::shortPicturesRecipe(1.0, 4.0), 4.0, 25},
     LongSoundCase{"sound alone at 8 kHz",
                   "8k.wav",
                   {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 8000}, 2.0},
@@ -423,7 +417,7 @@ namespace {
 // Transport streams joined byte after byte, as broadcasts are cut: each
 // part keeps its own times, so the pictures' times leap where they meet.
 bool openJoined(PlaybackEngine& engine, const QTemporaryDir& folder,
-                std::initializer_list<double> starts, QString& error) {
+                const std::vector<double>& starts, QString& error) {
     QByteArray joined;
     for (const double start : starts) {
         const QString part = folder.filePath(QString("part-%1.ts").arg(start));
@@ -462,13 +456,16 @@ bool openJoined(PlaybackEngine& engine, const QTemporaryDir& folder,
 // its two seconds of pictures in about two seconds, neither waiting for the
 // leap nor racing through the rest as late.
 TEST(PictureTimes, ThatLeapTakeTheClockWithThem) {
-    for (const auto& [name, starts] :
-         {std::pair<const char*, std::initializer_list<double>>{"forward", {0.0, 900.0}},
-          std::pair<const char*, std::initializer_list<double>>{"back", {900.0, 0.0}}}) {
+    struct Leap {
+        const char* name;
+        std::vector<double> starts;
+    };
+    for (const Leap& leap : {Leap{"forward", {0.0, 900.0}}, Leap{"back", {900.0, 0.0}}}) {
+        const char* const name = leap.name;
         QTemporaryDir folder;
         PlaybackEngine engine;
         QString error;
-        ASSERT_TRUE(openJoined(engine, folder, starts, error))
+        ASSERT_TRUE(openJoined(engine, folder, leap.starts, error))
             << name << ": " << error.toStdString();
         bool finished = false;
         QObject::connect(&engine, &PlaybackEngine::finished, [&] { finished = true; });
@@ -519,16 +516,10 @@ struct RefusedCase {
 // refused at once, with one line, before anything is decoded.
 const RefusedCase kRefused[] = {
     RefusedCase{"4096x4096 pictures at 4:4:4 and 10 bits with 16 reference frames",
-                "huge-references.mkv",
-                {"matroska",
-                 MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16, 0.0,
-                                    "preset=ultrafast"},
-                 std::nullopt, 0.08},
+                "huge-references.mkv", devhost::hugeReferencesRecipe(0.08),
                 "needs about 2016 MiB for its decoded pictures (4096x4096 pictures, 4:4:4 at 10 "
                 "bits, 16 reference frames), more than the 512 MiB the host allows"},
-    RefusedCase{"sound at 1 Hz",
-                "1hz.wav",
-                {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0},
+    RefusedCase{"sound at 1 Hz", "1hz.wav", devhost::oneHertzRecipe(20000.0),
                 "has sound at 1 Hz, outside the 1000 to 768000 Hz the host plays"},
     RefusedCase{"sound at 1 MHz",
                 "1mhz.wav",

@@ -757,16 +757,10 @@ TEST(HostileMediaPrinted, WhatWouldTakeGigabytesIsRefusedInLittleMemory) {
     };
     const Case cases[] = {
         Case{"4096x4096 pictures at 4:4:4 and 10 bits with 16 reference frames",
-             "huge-references.mkv",
-             {"matroska",
-              MediaRecipe::Video{"libx264", "", 4096, 4096, "yuv444p10le", 25.0, 16, 0.0,
-                                 "preset=ultrafast"},
-              std::nullopt, 0.2},
+             "huge-references.mkv", devhost::hugeReferencesRecipe(0.2),
              "MiB for its decoded pictures (4096x4096 pictures, 4:4:4 at 10 bits, 16 reference "
              "frames), more than the 512 MiB the host allows"},
-        Case{"sound at 1 Hz",
-             "1hz.wav",
-             {"wav", std::nullopt, MediaRecipe::Audio{"pcm_s16le", 1}, 20000.0},
+        Case{"sound at 1 Hz", "1hz.wav", devhost::oneHertzRecipe(20000.0),
              "has sound at 1 Hz, outside the 1000 to 768000 Hz the host plays"},
     };
     QTemporaryDir folder;
