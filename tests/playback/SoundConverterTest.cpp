@@ -119,7 +119,7 @@ TEST(SoundConverter, ConvertsInBoundedPiecesWhateverTheRate) {
             const QByteArray piece = converter.nextPiece();
             ASSERT_EQ(piece.size() % 4, 0) << rate;
             frames += piece.size() / 4;
-            largest = std::max(largest, piece.size() / 4);
+            largest = std::max<qsizetype>(largest, piece.size() / 4);
             ++pieces;
         }
         EXPECT_LE(largest, SoundConverter::kPieceFrames + 256) << rate << " Hz";

@@ -769,7 +769,7 @@ TEST(HostileMediaPrinted, WhatWouldTakeGigabytesIsRefusedInLittleMemory) {
         ASSERT_TRUE(devhost::writeMedia(folder.filePath(c.file).toStdString(), c.recipe, written))
             << written;
         DevhostLaunch launch;
-        launch.arguments = {"--print", folder.filePath(c.file)};
+        launch.arguments = QStringList{"--print", folder.filePath(c.file)};
         launch.timeoutMs = kTimeoutMs;
         const DevhostRun run = testsupport::runDevhost(launch);
         ASSERT_FALSE(run.hung) << c.name;
