@@ -2,7 +2,7 @@
 # The lock tests under ThreadSanitizer: the plug-in query's tests that take
 # the context's lock from a second thread while a filter runs, run a query
 # from inside a filter, and throw while the lock is held; and the playback
-# tests, whose frame queue is shared by the decoding thread and the user
+# tests, whose queues are shared by the decoding thread and the user
 # interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
