@@ -17,10 +17,14 @@ namespace devhost {
 namespace {
 
 // The timer wakes when the next picture is due, and between pictures often
-// enough to keep the sound output fed (its buffer holds 100 ms or more);
-// each wake costs a few locks, so it does not come more often than that.
+// enough to keep the sound output fed (it holds 100 ms or more); each wake
+// costs a few locks and calls into the sound server, so it does not come
+// more often than that.
 constexpr int kShortestWakeMs = 2;
-constexpr int kSoundWakeMs = 20;
+constexpr int kSoundWakeMs = 40;
+// Playing with nothing due sooner: the last picture held, or pictures far
+// apart.
+constexpr int kLongestWakeMs = 100;
 // While nothing is due (paused, or the first picture still to come).
 constexpr int kIdleWakeMs = 10;
 
@@ -426,17 +430,23 @@ void PlaybackEngine::present() {
         finish();
         return;
     }
-    int wake = playing ? (hasSound && !soundDone ? kSoundWakeMs : kIdleWakeMs) : kIdleWakeMs;
+    ticker.start(playing ? nextWakeMs(soundDone) : kIdleWakeMs);
+}
+
+int PlaybackEngine::nextWakeMs(bool soundDone) const {
+    const int wake = hasSound && !soundDone ? kSoundWakeMs : kLongestWakeMs;
+    const auto until = [this, wake](double seconds) {
+        const double ms = std::ceil((seconds - clock.seconds()) * 1000.0);
+        return ms < wake ? std::max(kShortestWakeMs, static_cast<int>(ms)) : wake;
+    };
     if (const std::optional<double> next = queue.nextPictureDue()) {
-        const double until = (*next - clock.seconds()) * 1000.0;
-        if (playing && until < wake) {
-            wake = std::max(kShortestWakeMs, static_cast<int>(std::ceil(until)));
-        }
-    } else if (playing && !queue.picturesDrained()) {
-        // The next picture is still being decoded.
-        wake = std::min(wake, kShortestWakeMs * 2);
+        return until(*next);
     }
-    ticker.start(wake);
+    if (!queue.picturesDrained()) {
+        // The next picture is still being decoded.
+        return std::min(wake, kShortestWakeMs * 2);
+    }
+    return lastPictureAt ? until(*lastPictureAt + pictureInterval) : wake;
 }
 
 bool PlaybackEngine::leaps(double next, std::optional<double> before) const {

@@ -125,6 +125,9 @@ private:
     bool leaps(double next, std::optional<double> before) const;
     // Whether the last picture shown has been up as long as the one before.
     bool lastPictureHeld() const;
+    // When the timer is next needed while playing: the next picture's time,
+    // the sound output's next feed, or the end of the last picture's time.
+    int nextWakeMs(bool soundDone) const;
     void finish();
 
     std::unique_ptr<MediaDecoder> decoder;
