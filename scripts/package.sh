@@ -188,8 +188,8 @@ echo "package: the manual page renders ($(wc -l <<<"$page") lines)"
 completions=$(bash -c '
   source /usr/share/bash-completion/bash_completion
   source "$1"
-  spec=$(complete -p devhost) || exit 1
-  function=${spec#*-F }
+  registration=$(complete -p devhost) || exit 1
+  function=${registration#*-F }
   function=${function%% *}
   COMP_WORDS=(devhost --lib); COMP_CWORD=1; COMP_LINE="devhost --lib"; COMP_POINT=${#COMP_LINE}
   "$function" devhost --lib devhost
