@@ -64,6 +64,18 @@ public:
         }
     }
 
+    // Past the value at `at` and the comma after it: false when no comma
+    // follows (the object or array ends there, or is damaged).
+    bool skipToNext() {
+        skipValue();
+        blanks();
+        if (peek() != ',') {
+            return false;
+        }
+        ++at;
+        return true;
+    }
+
     // Steps into the object at `at` to the value of `key`.
     bool field(const QByteArray& key) {
         blanks();
@@ -86,12 +98,9 @@ public:
             if (name == key) {
                 return true;
             }
-            skipValue();
-            blanks();
-            if (peek() != ',') {
+            if (!skipToNext()) {
                 return false;
             }
-            ++at;
         }
     }
 
@@ -110,12 +119,9 @@ public:
             if (i == index) {
                 return true;
             }
-            skipValue();
-            blanks();
-            if (peek() != ',') {
+            if (!skipToNext()) {
                 return false;
             }
-            ++at;
         }
     }
 
